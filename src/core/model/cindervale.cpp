@@ -1,0 +1,126 @@
+#include "core/model/cindervale.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/platform/temp_folder.h"
+
+namespace voluminar {
+
+TCindervale::TCindervale(Interaction& interaction, Gauge* fillGauge)
+    : FFillGauge(fillGauge),
+      TempPath(TempFolder()),
+      codec_(std::make_unique<TextCodec>()),
+      interaction_(interaction) {}
+
+TCindervale::~TCindervale() = default;
+
+bool TCindervale::NewProject(uint8_t kind) {
+  try {
+    FKind = kind;
+    FTracks.clear();
+    if (kind == kKindAudio) {
+      FTotalSize = 0;
+      FCapacity = kAudioDiscSize;
+    } else {
+      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, kModeMode1_2048, 0, 0, 0, 0, {}}));
+      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{0, kModeMode1_2048, 0, 0, 0, 0, {}}));
+      FCapacity = kDataDiscSize;
+    }
+    ClearNodes();
+    FImageFile.clear();
+    FDataFile.clear();
+    FFileSystems = kFsIso9660 | kFsJoliet;
+    ResetVolumeSettings();
+
+    auto root = std::make_unique<TDirRec>();
+    std::memcpy(root->IsoEntry.Bytes(), FPvd.data() + kRootRecordPosition + 1, sizeof(TDirEntry));
+    std::memcpy(root->JolietEntry.Bytes(), FSvd.data() + kRootRecordPosition + 1, sizeof(TDirEntry));
+    // Record dates are written as UTC with offset 0, the root's like every other node's.
+    NowToRecDate(root->IsoEntry.RecDate);
+    root->IsoEntry.RecDate[6] = 0;
+    std::memcpy(root->JolietEntry.RecDate, root->IsoEntry.RecDate, sizeof root->IsoEntry.RecDate);
+    root->JolietEntry.NameLen = 2;
+    root->Origin = 2;
+    root->IsoName.assign(1, '\0');
+    root->JolietName.assign(2, '\0');
+    root->Level = 1;
+    AppendNode(std::move(root));
+
+    FHasJolietSvd = true;
+    FTotalSize = 0;
+    FCanSave = true;
+    UpdateFillGauge();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TCindervale::RecalcTotals() {
+  const int64_t discSize = FKind == kKindAudio ? kAudioDiscSize : kDataDiscSize;
+  if (FTotalSize < discSize) FCapacity = discSize;
+  else if (FTotalSize < kDvdCapacity) FCapacity = kDvdCapacity;
+  else FCapacity = kDoubleDvdCapacity;
+}
+
+void TCindervale::UpdateFillGauge() {
+  if (!FFillGauge || FCapacity <= 0) return;
+  const double percent = static_cast<double>(FTotalSize) / static_cast<double>(FCapacity) * 100.0;
+  FFillGauge->SetPosition(static_cast<int>(std::lround(percent)));
+}
+
+bool TCindervale::ResetVolumeSettings() {
+  try {
+    return voluminar::ResetVolumeSettings(*codec_, FPvd, FSvd);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+VolumeProperties TCindervale::ReadVolumeProperties() const {
+  VolumeProperties properties;
+  for (int field = 0; field < kVolumeTextCount; ++field)
+    properties.texts[field] = ReadVolumeText(FPvd, static_cast<VolumeText>(field));
+  properties.joliet = (FFileSystems & kFsJoliet) != 0;
+  properties.udf = (FFileSystems & kFsUdf) != 0;
+  properties.isoLevel = FIsoNameLevel;
+  properties.jolietLevel = FJolietNameLevel;
+  return properties;
+}
+
+void TCindervale::ApplyVolumeProperties(const VolumeProperties& properties) {
+  WriteVolumeTexts(*codec_, properties, FPvd, FSvd);
+  FFileSystems = kFsIso9660;
+  if (properties.joliet) IncludeFileSystem(1);
+  if (properties.udf) IncludeFileSystem(2);
+  FIsoNameLevel = properties.isoLevel;
+  FJolietNameLevel = properties.jolietLevel;
+}
+
+TDirRec* TCindervale::AppendNode(std::unique_ptr<TDirRec> node) {
+  TDirRec* added = node.get();
+  positions_[added] = FNodes.size();
+  FNodes.push_back(std::move(node));
+  return added;
+}
+
+void TCindervale::ClearNodes() {
+  FNodes.clear();
+  positions_.clear();
+}
+
+void TCindervale::ReindexFrom(std::size_t first) {
+  for (std::size_t i = first; i < FNodes.size(); ++i) positions_[FNodes[i].get()] = i;
+}
+
+std::size_t TCindervale::PositionOf(const TDirRec* node) const {
+  const auto found = positions_.find(node);
+  return found == positions_.end() ? 0 : found->second;
+}
+
+CalendarTime RecDateToDateTime(const uint8_t recDate[7]) {
+  return {recDate[0] + 1900, recDate[1], recDate[2], recDate[3], recDate[4], recDate[5]};
+}
+
+}  // namespace voluminar

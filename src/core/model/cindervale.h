@@ -1,0 +1,131 @@
+#pragma once
+// The image project: the tree that becomes the disc's file system, its two volume
+// descriptors, options, track list, boot settings and totals. One per process (`Project`).
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/model/dir_rec.h"
+#include "core/model/volume_settings.h"
+#include "core/platform/clock.h"
+#include "core/platform/interaction.h"
+#include "core/platform/text_codec.h"
+
+namespace voluminar {
+
+enum ProjectKind : uint8_t { kKindData = 0, kKindBootableData = 1, kKindAudio = 2 };
+enum SourceFormat : uint8_t { kSourceIso = 0, kSourceCue = 1, kSourceNrg = 2, kSourceOther = 3 };
+
+constexpr int64_t kDataDiscSize = 333000LL * 2048;   // 681,984,000
+constexpr int64_t kAudioDiscSize = 333000LL * 2352;  // 783,216,000
+constexpr int64_t kDvdCapacity = 4394967296LL;
+constexpr int64_t kDoubleDvdCapacity = 8789934592LL;
+constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;      // DataLength is 32 bits
+
+struct FileInfo {
+  bool isDirectory = false;
+  uint64_t size = 0;
+  CalendarTime time;  // last write, UTC
+};
+
+class TCindervale {
+ public:
+  using ScanCallback = std::function<void(TCindervale& project, TDirRec* node, const std::string& path,
+                                          const CalendarTime& time, uint64_t size, bool isDirectory)>;
+
+  // The interaction and the fill gauge live as long as the project.
+  TCindervale(Interaction& interaction, Gauge* fillGauge = nullptr);
+  ~TCindervale();
+  TCindervale(const TCindervale&) = delete;
+  TCindervale& operator=(const TCindervale&) = delete;
+
+  // Tree.
+  bool NewProject(uint8_t kind);
+  void AddFromDisk(TDirRec* parent, const std::string& path, const CalendarTime& time, uint64_t size,
+                   bool isDirectory);
+  bool NewFolder(const std::string& name, TDirRec* parent, TDirRec*& node);
+  bool DeleteNode(TDirRec* node);
+  void RecalcTotals();
+  int CompareNodes(const TDirRec& a, const TDirRec& b) const;
+  void ShowPreparing();
+  static bool GetFileInfo(const std::string& path, FileInfo& info);
+  void ScanFolder(TDirRec* node, const std::string& folderPath, const ScanCallback& callback);
+
+  // Names.
+  bool FitNames();
+  // Gives a node a name typed in the main window.
+  bool RenameNode(TDirRec* node, const std::string& text);
+
+  // Volume settings.
+  bool ResetVolumeSettings();
+  void IncludeFileSystem(uint8_t bit) { FFileSystems |= static_cast<uint8_t>(1u << bit); }
+  VolumeProperties ReadVolumeProperties() const;
+  // The Properties dialog's OK.
+  void ApplyVolumeProperties(const VolumeProperties& properties);
+
+  // Access.
+  const std::vector<std::unique_ptr<TDirRec>>& Nodes() const { return FNodes; }
+  // Adds a node at the end of FNodes (the caller links it into its parent's chain).
+  TDirRec* AppendNode(std::unique_ptr<TDirRec> node);
+  TDirRec* Root() const { return FNodes.empty() ? nullptr : FNodes.front().get(); }
+  std::size_t NodeCount() const { return FNodes.size(); }
+  TDirRec* Node(std::size_t i) const { return FNodes[i].get(); }
+  // Position of a node in FNodes; kept in step with the list so lookups are not linear.
+  std::size_t PositionOf(const TDirRec* node) const;
+  const TextCodec& Codec() const { return *codec_; }
+  Interaction& UserInteraction() const { return interaction_; }
+
+  std::vector<std::unique_ptr<TMyTrack>> FTracks;
+  int64_t FTotalSize = 0;
+  int64_t FCapacity = 0;
+  std::string FImageFile;
+  std::string FDataFile;
+  uint8_t FKind = kKindData;
+  TVolumeDescriptor FPvd{};
+  TVolumeDescriptor FSvd{};
+  uint8_t FIsoNameLevel = 0;
+  uint8_t FJolietNameLevel = 0;
+  int32_t FFileCount = 0;
+  int32_t FDirCount = 0;
+  bool FHasJolietSvd = false;
+  uint8_t FFileSystems = 3;
+  uint8_t FSourceFormat = kSourceIso;
+  TBootSetting FBoot;
+  bool FCanSave = true;
+  TBootSetting FSourceBoot;
+  Gauge* FFillGauge = nullptr;
+  int32_t FFirstFileLba = 0;
+  uint16_t FSectorSize = 2048;
+  uint16_t FUserDataSize = 2048;
+  uint16_t FUserDataOffset = 0;
+  int32_t FTrackOffset = 0;
+  int32_t FUdfFileEntriesLba = 0;
+  int32_t FUdfFileEntriesBlocks = 0;
+  int64_t FFileBlocks = 0;
+  int32_t FSessionStart = 0;
+  std::string TempPath;
+
+ private:
+  // AddFromDisk with the parent's last child known, so a folder of n entries is added in O(n).
+  TDirRec* AddEntry(TDirRec* parent, TDirRec* lastChild, const std::string& path,
+                    const CalendarTime& time, uint64_t size, bool isDirectory);
+  void ClearNodes();
+  void ReindexFrom(std::size_t first);
+  void UpdateFillGauge();
+  bool LeadsBackToAddedFolder(const TDirRec* parent, const std::string& path) const;
+
+  std::vector<std::unique_ptr<TDirRec>> FNodes;
+  std::unordered_map<const TDirRec*, std::size_t> positions_;
+  std::unique_ptr<TextCodec> codec_;
+  Interaction& interaction_;
+};
+
+// Date of a directory record (first six bytes) as time fields; the offset byte is not used.
+CalendarTime RecDateToDateTime(const uint8_t recDate[7]);
+
+}  // namespace voluminar

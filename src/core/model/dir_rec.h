@@ -1,0 +1,93 @@
+#pragma once
+// One node of the image tree, and the small records the project keeps beside it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/model/both_endian.h"
+
+namespace voluminar {
+
+// Identifier bytes: ISO names in the locale's text, Joliet names UCS-2 big-endian.
+using TDynaArray = std::string;
+using TDynaByteArray = std::vector<uint8_t>;
+
+// Bytes 1 to 32 of an ISO 9660 directory record, exactly as on disc: the record's length byte
+// is not held and the identifier follows separately.
+struct TDirEntry {
+  uint8_t ExtAttrLen = 0;
+  uint8_t ExtentBytes[8] = {};
+  uint8_t DataLengthBytes[8] = {};
+  uint8_t RecDate[7] = {};  // years since 1900, month, day, hour, minute, second, GMT offset
+  uint8_t FileFlags = 0;
+  uint8_t UnitSize = 0;
+  uint8_t Gap = 0;
+  uint8_t VolSeqBytes[4] = {};
+  uint8_t NameLen = 0;
+
+  uint32_t Extent() const { return GetLe32(ExtentBytes); }
+  void SetExtent(uint32_t block) { PutBoth32(ExtentBytes, block); }
+  uint32_t DataLength() const { return GetLe32(DataLengthBytes); }
+  void SetDataLength(uint32_t size) { PutBoth32(DataLengthBytes, size); }
+  uint16_t VolSeq() const { return GetLe16(VolSeqBytes); }
+  void SetVolSeq(uint16_t n) { PutBoth16(VolSeqBytes, n); }
+  const uint8_t* Bytes() const { return &ExtAttrLen; }
+  uint8_t* Bytes() { return &ExtAttrLen; }
+};
+static_assert(sizeof(TDirEntry) == 32, "a directory record half is 32 bytes on disc");
+
+constexpr uint8_t kDirectoryFlag = 0x02;
+
+struct TUDFFile;  // per-node UDF layout, made while an image with UDF is saved
+struct TUDFFileDeleter {
+  void operator()(TUDFFile* file) const;
+};
+
+struct TDirRec {
+  TDirEntry IsoEntry;
+  TDirEntry JolietEntry;
+  TDirRec* FirstChild = nullptr;
+  TDirRec* NextSibling = nullptr;
+  TDirRec* Parent = nullptr;
+  TDynaArray IsoName;
+  TDynaArray JolietName;
+  std::string SourcePath;
+  uint8_t Origin = 0;  // 2: root of a new project or added from disk; 0: from an image or NewFolder
+  uint16_t Level = 0;  // 1 for the root
+  uint32_t SourceExtent = 0;
+  std::unique_ptr<TUDFFile, TUDFFileDeleter> UdfFile;
+};
+
+inline bool IsDirectory(const TDirRec& node) { return (node.IsoEntry.FileFlags & kDirectoryFlag) != 0; }
+
+// Track mode codes of cue sheets and track lists.
+enum TrackMode : uint8_t {
+  kModeAudio = 1,
+  kModeMode1_2048 = 2,
+  kModeMode1_2352 = 3,
+  kModeMode2_2336 = 4,
+  kModeMode2_2352 = 5,
+};
+
+struct TMyTrack {
+  uint8_t Session = 0;
+  uint8_t Mode = 0;
+  uint8_t StartMinute = 0;  // BCD
+  uint8_t StartSecond = 0;  // BCD
+  uint8_t StartFrame = 0;   // BCD
+  int32_t Length = 0;       // sectors
+  std::string SourcePath;
+};
+
+struct TBootSetting {
+  uint8_t Platform = 0;
+  uint8_t MediaType = 0;  // 0 no emulation, 1-3 floppies, 4 hard disk
+  int32_t CatalogLba = 0;
+  int32_t ImageLba = 0;
+  int32_t ImageSize = 0;
+  std::string ImageFile;
+};
+
+}  // namespace voluminar

@@ -1,0 +1,82 @@
+// Reading local folders into the tree.
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "core/model/cindervale.h"
+
+namespace voluminar {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+std::string Canonical(const std::string& path) {
+  std::error_code error;
+  const auto canonical = std::filesystem::canonical(path, error);
+  return error ? std::string() : canonical.string();
+}
+
+}  // namespace
+
+bool TCindervale::GetFileInfo(const std::string& path, FileInfo& info) {
+  struct stat st {};
+  if (path.empty() || path.find_first_not_of('/') == std::string::npos) return false;
+  if (stat(path.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return false;
+  info.isDirectory = S_ISDIR(st.st_mode);
+  info.size = info.isDirectory ? 0 : static_cast<uint64_t>(st.st_size);
+  info.time = ToUtc(st.st_mtime);
+  return true;
+}
+
+bool TCindervale::LeadsBackToAddedFolder(const TDirRec* folder, const std::string& path) const {
+  const std::string target = Canonical(path);
+  if (target.empty()) return true;
+  for (const TDirRec* node = folder; node; node = node->Parent)
+    if (!node->SourcePath.empty() && Canonical(node->SourcePath) == target) return true;
+  return false;
+}
+
+void TCindervale::ScanFolder(TDirRec* node, const std::string& folderPath, const ScanCallback& callback) {
+  std::string folder = folderPath;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+
+  std::vector<std::string> names;
+  {
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+    if (!dir) return;  // an unreadable folder counts as empty
+    while (const dirent* entry = readdir(dir.get())) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+  }
+  // File systems return entries in hash order; sorted names make the same folder give the
+  // same image every time.
+  std::sort(names.begin(), names.end());
+  interaction_.ProcessEvents();
+
+  for (const std::string& name : names) {
+    const std::string path = folder + name;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) continue;  // vanished, or a dangling link
+    const CalendarTime time = ToUtc(st.st_mtime);
+    if (S_ISREG(st.st_mode)) {
+      callback(*this, node, path, time, static_cast<uint64_t>(st.st_size), false);
+    } else if (S_ISDIR(st.st_mode) && name.front() != '.') {
+      struct stat link {};
+      const bool isLink = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+      if (isLink && LeadsBackToAddedFolder(node, path)) continue;
+      callback(*this, node, path, time, 0, true);
+    }
+    // Sockets, pipes and devices have no content to put on a disc.
+  }
+}
+
+}  // namespace voluminar

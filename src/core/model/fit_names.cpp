@@ -1,0 +1,44 @@
+// Fitting every folder's names to the project's limits before a save.
+
+#include <string>
+#include <vector>
+
+#include "core/model/cindervale.h"
+#include "core/model/name_fitting.h"
+#include "core/model/names.h"
+
+namespace voluminar {
+
+bool TCindervale::FitNames() {
+  try {
+    for (const auto& folder : FNodes) {
+      if (!IsDirectory(*folder)) continue;
+      std::vector<std::string> isoNames, jolietNames;
+      for (const TDirRec* child = folder->FirstChild; child; child = child->NextSibling) {
+        std::string iso, joliet;
+        if (!NameToString(*codec_, child->IsoName, kNameModeIso, iso) ||
+            !NameToString(*codec_, child->JolietName, kNameModeJoliet, joliet))
+          return false;
+        isoNames.push_back(std::move(iso));
+        jolietNames.push_back(std::move(joliet));
+      }
+      if (isoNames.empty()) continue;
+      FitIsoNames(*codec_, isoNames, FIsoNameLevel);
+      FitJolietNames(*codec_, jolietNames, FJolietNameLevel);
+
+      std::size_t i = 0;
+      for (TDirRec* child = folder->FirstChild; child; child = child->NextSibling, ++i) {
+        // A name that reads as no text (a zero first unit from an image) stays as it is.
+        if (!isoNames[i].empty() && TextToIsoName(isoNames[i], child->IsoName))
+          child->IsoEntry.NameLen = NameLenOf(child->IsoName);
+        if (!jolietNames[i].empty() && TextToJolietName(*codec_, jolietNames[i], child->JolietName))
+          child->JolietEntry.NameLen = NameLenOf(child->JolietName);
+      }
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace voluminar

@@ -1,0 +1,89 @@
+#include "core/model/names.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace voluminar {
+namespace {
+
+// UCS-2 units of a Joliet name up to its first zero unit.
+std::u16string_view UpToZero(const std::u16string& units) {
+  const std::size_t end = units.find(u'\0');
+  return std::u16string_view(units).substr(0, end);
+}
+
+bool IsJolietByteCount(std::size_t size) { return size >= 2 && size % 2 == 0; }
+
+// NameLen is one byte; a name longer than that is fitted before it is written.
+
+}  // namespace
+
+bool TextToJolietName(const TextCodec& codec, std::string_view text, TDynaArray& name) {
+  if (text.empty()) return false;
+  name = Ucs2ToBigEndian(codec.ToUcs2(text, kMaxTextToJolietChars));
+  return true;
+}
+
+bool JolietToIsoName(const TextCodec& codec, const TDynaArray& name, TDynaArray& isoName) {
+  if (!IsJolietByteCount(name.size())) return false;
+  const std::u16string units = BigEndianToUcs2(name);
+  if (units.front() == u'\0') {
+    isoName.assign(1, '\0');
+    return true;
+  }
+  isoName = AsciiUpper(codec.FromUcs2(UpToZero(units)));
+  return true;
+}
+
+bool IsoToJolietName(const TextCodec& codec, const TDynaArray& isoName, TDynaArray& name) {
+  if (isoName.empty()) return false;
+  if (isoName.front() == '\0') {
+    name.assign(2, '\0');
+    return true;
+  }
+  name = Ucs2ToBigEndian(codec.ToUcs2(isoName, kMaxIsoToJolietChars));
+  return true;
+}
+
+bool TextToIsoName(std::string_view text, TDynaArray& isoName) {
+  isoName.assign(text);
+  return true;
+}
+
+bool NameToString(const TextCodec& codec, const TDynaArray& name, int mode, std::string& text) {
+  if (mode == kNameModeIso) {
+    text.assign(name);
+  } else if (mode == kNameModeJoliet) {
+    if (!IsJolietByteCount(name.size())) {
+      text.clear();
+      return true;
+    }
+    const std::u16string units = BigEndianToUcs2(name);
+    text = codec.FromUcs2(UpToZero(units));
+  }
+  return true;
+}
+
+bool JolietNameToUpperText(const TextCodec& codec, const TDynaArray& name, std::string& text) {
+  std::string plain;
+  NameToString(codec, name, kNameModeJoliet, plain);
+  text = AsciiUpper(plain);
+  return true;
+}
+
+void AnsiToUcs2Be(const TextCodec& codec, std::string_view text, uint8_t* field, std::size_t widthBytes) {
+  const std::string bytes = Ucs2ToBigEndian(codec.ToUcs2(text, widthBytes / 2));
+  std::memcpy(field, bytes.data(), bytes.size());
+}
+
+bool SetNodeNames(const TextCodec& codec, TDirRec& node, std::string_view text) {
+  TDynaArray joliet;
+  if (!TextToJolietName(codec, text, joliet)) return false;
+  node.JolietName = std::move(joliet);
+  node.IsoName = AsciiUpper(text);
+  node.JolietEntry.NameLen = NameLenOf(node.JolietName);
+  node.IsoEntry.NameLen = NameLenOf(node.IsoName);
+  return true;
+}
+
+}  // namespace voluminar

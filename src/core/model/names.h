@@ -1,0 +1,40 @@
+#pragma once
+// The two names every node carries, and their conversions between text and disc bytes.
+// Text is the locale's (see TextCodec); Joliet names are UCS-2 big-endian without terminator;
+// ISO names are the text's bytes with a-z upper-cased. Each conversion returns false and
+// leaves its output as it was when the input cannot be converted.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/model/dir_rec.h"
+#include "core/platform/text_codec.h"
+
+namespace voluminar {
+
+constexpr std::size_t kMaxTextToJolietChars = 1023;
+constexpr std::size_t kMaxIsoToJolietChars = 255;
+
+enum NameMode { kNameModeIso = 0, kNameModeJoliet = 1 };
+
+bool TextToJolietName(const TextCodec& codec, std::string_view text, TDynaArray& name);
+bool JolietToIsoName(const TextCodec& codec, const TDynaArray& name, TDynaArray& isoName);
+bool IsoToJolietName(const TextCodec& codec, const TDynaArray& isoName, TDynaArray& name);
+bool TextToIsoName(std::string_view text, TDynaArray& isoName);
+bool NameToString(const TextCodec& codec, const TDynaArray& name, int mode, std::string& text);
+bool JolietNameToUpperText(const TextCodec& codec, const TDynaArray& name, std::string& text);
+// Writes text as UCS-2 big-endian into a descriptor field of widthBytes bytes: at most
+// widthBytes / 2 characters; the rest of the field is left as it is.
+void AnsiToUcs2Be(const TextCodec& codec, std::string_view text, uint8_t* field, std::size_t widthBytes);
+
+// NameLen is one byte; a longer name is fitted before it is written.
+inline uint8_t NameLenOf(const TDynaArray& name) {
+  return static_cast<uint8_t>(name.size() < 0xFF ? name.size() : 0xFF);
+}
+
+// Sets both names of a node from a text (a name from disk, typed, or read), with NameLen.
+bool SetNodeNames(const TextCodec& codec, TDirRec& node, std::string_view text);
+
+}  // namespace voluminar

@@ -1,0 +1,159 @@
+// Building and changing the tree: adding from disk, new folders, deleting, renaming.
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "core/model/cindervale.h"
+#include "core/model/names.h"
+
+namespace voluminar {
+namespace {
+
+std::string NamePart(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const auto slash = trimmed.find_last_of('/');
+  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+TDirRec* LastChild(const TDirRec* parent) {
+  TDirRec* last = parent->FirstChild;
+  while (last && last->NextSibling) last = last->NextSibling;
+  return last;
+}
+
+void SetBothRecDates(TDirRec& node, const uint8_t date[6]) {
+  std::memcpy(node.IsoEntry.RecDate, date, 6);
+  std::memcpy(node.JolietEntry.RecDate, date, 6);
+  node.IsoEntry.RecDate[6] = node.JolietEntry.RecDate[6] = 0;
+}
+
+void MarkDirectory(TDirRec& node) {
+  node.IsoEntry.FileFlags = node.JolietEntry.FileFlags = kDirectoryFlag;
+}
+
+}  // namespace
+
+void TCindervale::AddFromDisk(TDirRec* parent, const std::string& path, const CalendarTime& time,
+                              uint64_t size, bool isDirectory) {
+  AddEntry(parent, LastChild(parent), path, time, size, isDirectory);
+}
+
+TDirRec* TCindervale::AddEntry(TDirRec* parent, TDirRec* lastChild, const std::string& path,
+                               const CalendarTime& time, uint64_t size, bool isDirectory) {
+  try {
+    if (!isDirectory && size > kMaxFileSize) {
+      interaction_.Error("\"" + path + "\" is 4 GB or larger and cannot be added: "
+                         "an ISO 9660 file is at most 4 GB - 1 byte.");
+      return nullptr;
+    }
+    auto owned = std::make_unique<TDirRec>();
+    TDirRec& node = *owned;
+    node.SourcePath = path;
+    node.Parent = parent;
+    // The ISO name comes from the Joliet one, so both agree on bytes the locale cannot read.
+    if (!SetNodeNames(*codec_, node, NamePart(path))) return nullptr;
+    if (!JolietToIsoName(*codec_, node.JolietName, node.IsoName)) return nullptr;
+    node.IsoEntry.NameLen = NameLenOf(node.IsoName);
+    uint8_t date[6];
+    SystemTimeToRecDate(time, date);
+    SetBothRecDates(node, date);
+    node.IsoEntry.SetVolSeq(1);
+    node.JolietEntry.SetVolSeq(1);
+    node.Origin = 2;
+    node.Level = static_cast<uint16_t>(parent->Level + 1);
+    AppendNode(std::move(owned));
+    (lastChild ? lastChild->NextSibling : parent->FirstChild) = &node;
+
+    if (isDirectory) {
+      MarkDirectory(node);
+      TDirRec* tail = nullptr;
+      ScanFolder(&node, path,
+                 [&tail](TCindervale& project, TDirRec* folder, const std::string& entryPath,
+                         const CalendarTime& entryTime, uint64_t entrySize, bool entryIsDirectory) {
+                   if (TDirRec* added = project.AddEntry(folder, tail, entryPath, entryTime, entrySize,
+                                                         entryIsDirectory))
+                     tail = added;
+                 });
+    } else {
+      FTotalSize += static_cast<int64_t>(size);
+      RecalcTotals();
+      UpdateFillGauge();
+      node.IsoEntry.SetDataLength(static_cast<uint32_t>(size));
+      node.JolietEntry.SetDataLength(static_cast<uint32_t>(size));
+    }
+    return &node;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+bool TCindervale::NewFolder(const std::string& name, TDirRec* parent, TDirRec*& folder) {
+  try {
+    auto owned = std::make_unique<TDirRec>();
+    TDirRec& node = *owned;
+    node.Parent = parent;
+    if (!SetNodeNames(*codec_, node, name)) return false;
+    uint8_t date[6];
+    NowToRecDate(date);
+    SetBothRecDates(node, date);
+    MarkDirectory(node);
+    node.IsoEntry.SetVolSeq(1);
+    node.JolietEntry.SetVolSeq(1);
+    node.Level = static_cast<uint16_t>(parent->Level + 1);
+    node.Origin = 0;
+    AppendNode(std::move(owned));
+    node.NextSibling = parent->FirstChild;
+    parent->FirstChild = &node;
+    folder = &node;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TCindervale::DeleteNode(TDirRec* node) {
+  try {
+    TDirRec* parent = node->Parent;
+    if (parent->FirstChild == node) {
+      parent->FirstChild = node->NextSibling;
+    } else {
+      TDirRec* before = parent->FirstChild;
+      while (before && before->NextSibling != node) before = before->NextSibling;
+      if (before) before->NextSibling = node->NextSibling;
+    }
+    node->NextSibling = nullptr;
+
+    // Gather the subtree, then take it out of the list in one pass.
+    std::unordered_set<const TDirRec*> doomed;
+    std::vector<TDirRec*> pending{node};
+    while (!pending.empty()) {
+      TDirRec* current = pending.back();
+      pending.pop_back();
+      doomed.insert(current);
+      if (!IsDirectory(*current)) FTotalSize -= current->IsoEntry.DataLength();
+      for (TDirRec* child = current->FirstChild; child; child = child->NextSibling) pending.push_back(child);
+    }
+    std::size_t first = FNodes.size();
+    for (const TDirRec* gone : doomed) {
+      first = std::min(first, PositionOf(gone));
+      positions_.erase(gone);
+    }
+    FNodes.erase(std::remove_if(FNodes.begin() + static_cast<std::ptrdiff_t>(first), FNodes.end(),
+                                [&](const std::unique_ptr<TDirRec>& n) { return doomed.count(n.get()) > 0; }),
+                 FNodes.end());
+    ReindexFrom(first);
+    RecalcTotals();
+    UpdateFillGauge();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TCindervale::RenameNode(TDirRec* node, const std::string& text) {
+  return SetNodeNames(*codec_, *node, text);
+}
+
+}  // namespace voluminar

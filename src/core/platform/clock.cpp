@@ -1,0 +1,34 @@
+#include "core/platform/clock.h"
+
+namespace voluminar {
+namespace {
+
+CalendarTime FromTm(const std::tm& tm) {
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+}  // namespace
+
+std::time_t Now() { return std::time(nullptr); }
+
+CalendarTime ToUtc(std::time_t t) {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return FromTm(tm);
+}
+
+CalendarTime ToLocal(std::time_t t) {
+  tzset();  // TZ may have changed since the last call
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return FromTm(tm);
+}
+
+int LocalOffsetMinutes(std::time_t t) {
+  tzset();
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return static_cast<int>(tm.tm_gmtoff / 60);
+}
+
+}  // namespace voluminar

@@ -1,0 +1,52 @@
+#pragma once
+// The one way the engine talks to the person: message boxes, questions, progress.
+// The desktop app, the command line and the tests each give their own implementation.
+
+#include <string>
+
+namespace voluminar {
+
+enum class Answer { Yes, No, Cancel };
+
+class Interaction {
+ public:
+  virtual ~Interaction() = default;
+
+  virtual void Error(const std::string& text) = 0;
+  virtual void Warning(const std::string& text) = 0;
+  virtual void Information(const std::string& text) = 0;
+
+  // Yes or No.
+  virtual Answer AskYesNo(const std::string& text) = 0;
+  // Yes, No or Cancel.
+  virtual Answer AskYesNoCancel(const std::string& text) = 0;
+
+  // Position 0..100 of the gauge that shows the running operation.
+  virtual void Progress(int percent) = 0;
+  // The label of the wait window or status text of the running operation.
+  virtual void ProgressText(const std::string& text) = 0;
+  // Lets pending window events run so the window keeps painting during long work.
+  virtual void ProcessEvents() = 0;
+};
+
+// A gauge that only shows a position (the status bar's fill gauge).
+class Gauge {
+ public:
+  virtual ~Gauge() = default;
+  virtual void SetPosition(int percent) = 0;
+};
+
+// Says nothing and answers No: for callers that have no person to ask.
+class SilentInteraction final : public Interaction {
+ public:
+  void Error(const std::string&) override {}
+  void Warning(const std::string&) override {}
+  void Information(const std::string&) override {}
+  Answer AskYesNo(const std::string&) override { return Answer::No; }
+  Answer AskYesNoCancel(const std::string&) override { return Answer::Cancel; }
+  void Progress(int) override {}
+  void ProgressText(const std::string&) override {}
+  void ProcessEvents() override {}
+};
+
+}  // namespace voluminar

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/model/cindervale.h"
+#include "project_fixture.h"
+
+namespace voluminar {
+namespace {
+
+using test::ProjectTest;
+using Strings = std::vector<std::string>;
+
+TEST_F(ProjectTest, NewDataProjectHasOnlyTheRoot) {
+  ASSERT_EQ(project.NodeCount(), 1u);
+  const TDirRec* root = project.Root();
+  EXPECT_TRUE(IsDirectory(*root));
+  EXPECT_EQ(root->Level, 1);
+  EXPECT_EQ(root->Parent, nullptr);
+  EXPECT_EQ(root->IsoName, std::string(1, '\0'));
+  EXPECT_EQ(root->JolietName, std::string(2, '\0'));
+  EXPECT_EQ(root->JolietEntry.NameLen, 2);
+  EXPECT_EQ(root->IsoEntry.Extent(), 21u);
+  EXPECT_EQ(root->IsoEntry.RecDate[6], 0);
+  EXPECT_EQ(project.FTotalSize, 0);
+  EXPECT_EQ(project.FCapacity, 681984000);
+  EXPECT_EQ(project.FFileSystems, 3);
+  ASSERT_EQ(project.FTracks.size(), 2u);
+  EXPECT_EQ(project.FTracks[0]->Session, 1);
+  EXPECT_EQ(project.FTracks[1]->Session, 0);
+  EXPECT_EQ(project.FTracks[1]->Mode, kModeMode1_2048);
+}
+
+TEST_F(ProjectTest, NewAudioProject) {
+  File("a.txt", 100);
+  ASSERT_TRUE(project.NewProject(kKindAudio));
+  EXPECT_EQ(project.FCapacity, 783216000);
+  EXPECT_EQ(project.FTotalSize, 0);
+  EXPECT_TRUE(project.FTracks.empty());
+}
+
+TEST_F(ProjectTest, CapacityStepsWithTheTotal) {
+  struct Case {
+    std::vector<uint64_t> sizes;
+    int64_t capacity;
+  } cases[] = {
+      {{681983999}, 681984000},
+      {{681984000}, 4394967296},
+      {{681983999, 1}, 4394967296},
+      {{4294967295, 100000000}, 4394967296},
+      {{4294967295, 100000001}, 8789934592},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(project.NewProject(kKindData));
+    for (uint64_t size : c.sizes) File("f", size);
+    EXPECT_EQ(project.FCapacity, c.capacity) << c.sizes.size() << " files, first " << c.sizes[0];
+  }
+}
+
+TEST_F(ProjectTest, FillGaugeFollowsTheTotal) {
+  File("half", 340992000);
+  EXPECT_EQ(gauge.positions.back(), 50);
+}
+
+TEST_F(ProjectTest, FilesOfFourGigabytesAreRefusedByName) {
+  File("ok.bin", 0xFFFFFFFFull);
+  File("huge.bin", 0x100000000ull);
+  EXPECT_EQ(ChildNames(project.Root()), Strings{"ok.bin"});
+  EXPECT_EQ(project.Root()->FirstChild->IsoEntry.DataLength(), 0xFFFFFFFFu);
+  EXPECT_EQ(project.FTotalSize, 0xFFFFFFFFll);
+  ASSERT_EQ(interaction.boxes.size(), 1u);
+  EXPECT_EQ(interaction.boxes[0].kind, test::Box::Kind::Error);
+  EXPECT_NE(interaction.boxes[0].text.find("/nowhere/huge.bin"), std::string::npos);
+}
+
+TEST_F(ProjectTest, NewFoldersGoFirstAndFilesLast) {
+  File("one.txt");
+  Folder("Later");
+  File("two.txt");
+  TDirRec* newest = Folder("NewFolder");
+  EXPECT_EQ(ChildNames(project.Root()), (Strings{"NewFolder", "Later", "one.txt", "two.txt"}));
+  EXPECT_EQ(newest->Level, 2);
+  EXPECT_EQ(newest->Origin, 0);
+  EXPECT_EQ(newest->IsoName, "NEWFOLDER");
+  EXPECT_EQ(newest->JolietEntry.NameLen, 18);
+  EXPECT_EQ(newest->IsoEntry.VolSeq(), 1);
+  EXPECT_EQ(newest->JolietEntry.FileFlags, kDirectoryFlag);
+}
+
+TEST_F(ProjectTest, AddedFileCarriesItsNamesSizeAndDate) {
+  project.AddFromDisk(project.Root(), "/some/where/Readme.txt", CalendarTime{2024, 12, 14, 15, 50, 7}, 2049, false);
+  const TDirRec* node = project.Root()->FirstChild;
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->IsoName, "README.TXT");
+  EXPECT_EQ(node->IsoEntry.NameLen, 10);
+  EXPECT_EQ(node->JolietEntry.NameLen, 20);
+  EXPECT_EQ(node->SourcePath, "/some/where/Readme.txt");
+  EXPECT_EQ(node->Origin, 2);
+  EXPECT_EQ(node->Level, 2);
+  EXPECT_EQ(node->IsoEntry.DataLength(), 2049u);
+  EXPECT_EQ(node->JolietEntry.DataLength(), 2049u);
+  const uint8_t date[7] = {124, 12, 14, 15, 50, 7, 0};
+  EXPECT_EQ(0, std::memcmp(node->IsoEntry.RecDate, date, 7));
+  EXPECT_EQ(0, std::memcmp(node->JolietEntry.RecDate, date, 7));
+  const CalendarTime shown = RecDateToDateTime(node->IsoEntry.RecDate);
+  EXPECT_EQ(shown.year, 2024);
+  EXPECT_EQ(shown.second, 7);
+}
+
+TEST_F(ProjectTest, DeletingASubtreeTakesItsSizesAndNodes) {
+  TDirRec* keep = File("keep", 1000);
+  TDirRec* folder = Folder("big");
+  TDirRec* inner = Folder("inner", folder);
+  File("a", 681984000, folder);
+  File("b", 5, inner);
+  Folder("empty", inner);
+  ASSERT_EQ(project.FCapacity, 4394967296);
+  ASSERT_EQ(project.NodeCount(), 7u);
+
+  ASSERT_TRUE(project.DeleteNode(folder));
+  EXPECT_EQ(project.FTotalSize, 1000);
+  EXPECT_EQ(project.FCapacity, 681984000);
+  EXPECT_EQ(project.NodeCount(), 2u);
+  EXPECT_EQ(ChildNames(project.Root()), Strings{"keep"});
+  EXPECT_EQ(project.PositionOf(keep), 1u);
+  EXPECT_EQ(project.Node(1), keep);
+}
+
+TEST_F(ProjectTest, DeletingAMiddleChildKeepsTheChain) {
+  File("a");
+  TDirRec* b = File("b");
+  File("c");
+  ASSERT_TRUE(project.DeleteNode(b));
+  EXPECT_EQ(ChildNames(project.Root()), (Strings{"a", "c"}));
+  for (std::size_t i = 0; i < project.NodeCount(); ++i) EXPECT_EQ(project.PositionOf(project.Node(i)), i);
+}
+
+TEST_F(ProjectTest, RenameSetsBothNames) {
+  TDirRec* node = File("old.txt");
+  ASSERT_TRUE(project.RenameNode(node, "New name.Txt"));
+  EXPECT_EQ(node->IsoName, "NEW NAME.TXT");
+  EXPECT_EQ(JolietText(node), "New name.Txt");
+  EXPECT_EQ(node->JolietEntry.NameLen, 24);
+  EXPECT_EQ(node->IsoEntry.NameLen, 12);
+}
+
+}  // namespace
+}  // namespace voluminar
