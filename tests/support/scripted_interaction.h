@@ -28,6 +28,8 @@ class ScriptedInteraction : public Interaction {
   void Progress(int percent) override { progress.push_back(percent); }
   void ProgressText(const std::string& text) override { progressTexts.push_back(text); }
   void ProcessEvents() override { ++eventPumps; }
+  // Cancels once ProcessEvents has run this many times (never when negative).
+  bool Cancelled() override { return cancelAfterPumps >= 0 && eventPumps >= cancelAfterPumps; }
 
   std::vector<std::string> Texts() const;
   bool AllAnswersUsed() const { return answers_.empty(); }
@@ -36,6 +38,7 @@ class ScriptedInteraction : public Interaction {
   std::vector<int> progress;
   std::vector<std::string> progressTexts;
   long eventPumps = 0;
+  long cancelAfterPumps = -1;
 
  private:
   Answer Next(Box::Kind kind, const std::string& text);

@@ -106,6 +106,7 @@ TDirRec* TCindervale::AppendNode(std::unique_ptr<TDirRec> node) {
 }
 
 void TCindervale::ClearNodes() {
+  lastAdded_ = nullptr;
   FNodes.clear();
   positions_.clear();
 }

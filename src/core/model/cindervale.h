@@ -56,10 +56,19 @@ class TCindervale {
   static bool GetFileInfo(const std::string& path, FileInfo& info);
   void ScanFolder(TDirRec* node, const std::string& folderPath, const ScanCallback& callback);
 
+  // The child of folder whose name reads as text, ignoring letter case; nullptr when none.
+  TDirRec* FindChild(const TDirRec* folder, const std::string& text) const;
+  // False, after telling the person, when folder already has a child called name.
+  bool NameFreeInFolder(const TDirRec* folder, const std::string& name);
+
   // Names.
   bool FitNames();
   // Gives a node a name typed in the main window.
   bool RenameNode(TDirRec* node, const std::string& text);
+
+  // Writes the project as an image: ".iso" gives a plain image, any other extension a .bin
+  // with its .cue. True when the image was written.
+  bool SaveImage(const std::string& targetName);
 
   // Volume settings.
   bool ResetVolumeSettings();
@@ -121,6 +130,9 @@ class TCindervale {
 
   std::vector<std::unique_ptr<TDirRec>> FNodes;
   std::unordered_map<const TDirRec*, std::size_t> positions_;
+  // The node AddFromDisk added last, so adding many entries to one folder does not walk its
+  // chain each time. Checked before use; cleared when nodes are deleted.
+  TDirRec* lastAdded_ = nullptr;
   std::unique_ptr<TextCodec> codec_;
   Interaction& interaction_;
 };

@@ -1,6 +1,7 @@
 // Reading local folders into the tree.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -49,14 +50,13 @@ void TCindervale::ScanFolder(TDirRec* node, const std::string& folderPath, const
   if (folder.empty() || folder.back() != '/') folder += '/';
 
   std::vector<std::string> names;
-  {
-    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-    if (!dir) return;  // an unreadable folder counts as empty
-    while (const dirent* entry = readdir(dir.get())) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
+  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+  if (!dir) return;  // an unreadable folder counts as empty
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
   }
+  const int dirFd = dirfd(dir.get());
   // File systems return entries in hash order; sorted names make the same folder give the
   // same image every time.
   std::sort(names.begin(), names.end());
@@ -65,13 +65,14 @@ void TCindervale::ScanFolder(TDirRec* node, const std::string& folderPath, const
   for (const std::string& name : names) {
     const std::string path = folder + name;
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) continue;  // vanished, or a dangling link
+    // Relative to the open folder: no walk down the whole path for every entry.
+    if (fstatat(dirFd, name.c_str(), &st, 0) != 0) continue;  // vanished, or a dangling link
     const CalendarTime time = ToUtc(st.st_mtime);
     if (S_ISREG(st.st_mode)) {
       callback(*this, node, path, time, static_cast<uint64_t>(st.st_size), false);
     } else if (S_ISDIR(st.st_mode) && name.front() != '.') {
       struct stat link {};
-      const bool isLink = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+      const bool isLink = fstatat(dirFd, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
       if (isLink && LeadsBackToAddedFolder(node, path)) continue;
       callback(*this, node, path, time, 0, true);
     }

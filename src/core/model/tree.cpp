@@ -37,7 +37,9 @@ void MarkDirectory(TDirRec& node) {
 
 void TCindervale::AddFromDisk(TDirRec* parent, const std::string& path, const CalendarTime& time,
                               uint64_t size, bool isDirectory) {
-  AddEntry(parent, LastChild(parent), path, time, size, isDirectory);
+  const bool lastIsKnown = lastAdded_ && lastAdded_->Parent == parent && !lastAdded_->NextSibling;
+  TDirRec* added = AddEntry(parent, lastIsKnown ? lastAdded_ : LastChild(parent), path, time, size, isDirectory);
+  if (added) lastAdded_ = added;
 }
 
 TDirRec* TCindervale::AddEntry(TDirRec* parent, TDirRec* lastChild, const std::string& path,
@@ -125,6 +127,7 @@ bool TCindervale::DeleteNode(TDirRec* node) {
     }
     node->NextSibling = nullptr;
 
+    lastAdded_ = nullptr;
     // Gather the subtree, then take it out of the list in one pass.
     std::unordered_set<const TDirRec*> doomed;
     std::vector<TDirRec*> pending{node};
@@ -150,6 +153,21 @@ bool TCindervale::DeleteNode(TDirRec* node) {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+TDirRec* TCindervale::FindChild(const TDirRec* folder, const std::string& text) const {
+  const std::string wanted = AsciiUpper(text);
+  for (TDirRec* child = folder->FirstChild; child; child = child->NextSibling) {
+    std::string name;
+    if (NameToString(*codec_, child->JolietName, kNameModeJoliet, name) && AsciiUpper(name) == wanted) return child;
+  }
+  return nullptr;
+}
+
+bool TCindervale::NameFreeInFolder(const TDirRec* folder, const std::string& name) {
+  if (!FindChild(folder, name)) return true;
+  interaction_.Error("File Name '" + name + "' already exists.");
+  return false;
 }
 
 bool TCindervale::RenameNode(TDirRec* node, const std::string& text) {

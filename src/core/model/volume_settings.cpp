@@ -10,13 +10,6 @@
 namespace voluminar {
 namespace {
 
-// The root record both descriptors start with: extent 21, length 0, dated
-// 2004-11-12 01:02:03 +8, a directory, volume sequence 1, identifier 0x00.
-constexpr uint8_t kRootRecordTemplate[kRootRecordLength] = {
-    0x22, 0x00, 0x15, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x15, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x68, 0x0B, 0x0C, 0x01, 0x02, 0x03,
-    0x08, 0x02, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00};
-
 void PutText(const TextCodec& codec, TVolumeDescriptor& pvd, VolumeText field, const std::string& text) {
   const VolumeField f = kVolumeFields[field];
   std::fill_n(pvd.begin() + f.position, f.width, 0);
@@ -94,17 +87,21 @@ std::string ReadVolumeText(const TVolumeDescriptor& descriptor, VolumeText field
   return std::string(begin, end);
 }
 
+void CopyVolumeTextsAsUcs2(const TextCodec& codec, const TVolumeDescriptor& pvd, TVolumeDescriptor& svd) {
+  for (int field = 0; field < kVolumeTextCount; ++field) {
+    const auto which = static_cast<VolumeText>(field);
+    PutUcs2Text(codec, svd, which, ReadVolumeText(pvd, which));
+  }
+}
+
 void WriteVolumeTexts(const TextCodec& codec, const VolumeProperties& properties, TVolumeDescriptor& pvd,
                       TVolumeDescriptor& svd) {
+  // The system identifier is UCS-2 in the supplementary descriptor too: readers decode every
+  // text of a Joliet descriptor that way.
   for (int field = 0; field < kVolumeTextCount; ++field) {
     const auto which = static_cast<VolumeText>(field);
     PutText(codec, pvd, which, properties.texts[field]);
-    if (which == kSystemId) {
-      const VolumeField f = kVolumeFields[field];
-      std::copy_n(pvd.begin() + f.position, f.width, svd.begin() + f.position);
-    } else {
-      PutUcs2Text(codec, svd, which, properties.texts[field]);
-    }
+    PutUcs2Text(codec, svd, which, properties.texts[field]);
   }
 }
 

@@ -37,6 +37,12 @@ constexpr std::size_t kExpirationDatePosition = 847;
 constexpr std::size_t kEffectiveDatePosition = 864;
 constexpr std::size_t kFileStructureVersionPosition = 881;
 constexpr uint8_t kJolietEscape[3] = {0x25, 0x2F, 0x40};
+// The root record both descriptors start with: extent 21, length 0, dated
+// 2004-11-12 01:02:03 +8, a directory, volume sequence 1, identifier 0x00.
+constexpr uint8_t kRootRecordTemplate[kRootRecordLength] = {
+    0x22, 0x00, 0x15, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x15, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x68, 0x0B, 0x0C, 0x01, 0x02, 0x03,
+    0x08, 0x02, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00};
 
 // File systems a project writes (FFileSystems bits).
 enum FileSystemBit : uint8_t { kFsIso9660 = 1, kFsJoliet = 2, kFsUdf = 4 };
@@ -67,7 +73,10 @@ struct VolumeProperties {
 };
 
 // Writes the nine texts into both descriptors: the typed text in the primary one (cut to the
-// field, rest zero), UCS-2 in the supplementary one (the system identifier copied as bytes).
+// field, rest zero), UCS-2 in the supplementary one.
+// The primary descriptor's texts written as UCS-2 into the supplementary one.
+void CopyVolumeTextsAsUcs2(const TextCodec& codec, const TVolumeDescriptor& pvd, TVolumeDescriptor& svd);
+
 void WriteVolumeTexts(const TextCodec& codec, const VolumeProperties& properties,
                       TVolumeDescriptor& pvd, TVolumeDescriptor& svd);
 

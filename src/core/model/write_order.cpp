@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/model/cindervale.h"
@@ -40,13 +39,13 @@ int TCindervale::CompareNodes(const TDirRec& a, const TDirRec& b) const {
 // Equal names keep their child-chain order.
 void TCindervale::ShowPreparing() {
   if (FNodes.empty()) return;
-  std::unordered_map<const TDirRec*, std::string> keys;
+  std::vector<std::string> keys;  // by position in FNodes
   keys.reserve(FNodes.size());
-  for (const auto& node : FNodes) keys.emplace(node.get(), SortKey(*codec_, *node));
+  for (const auto& node : FNodes) keys.push_back(SortKey(*codec_, *node));
   interaction_.ProgressText(kPreparingTexts[0]);
   interaction_.ProcessEvents();
 
-  const auto byKey = [&keys](const TDirRec* x, const TDirRec* y) { return keys[x] < keys[y]; };
+  const auto byKey = [&](const TDirRec* x, const TDirRec* y) { return keys[PositionOf(x)] < keys[PositionOf(y)]; };
   const auto sortedChildren = [&](const TDirRec* folder, bool directories) {
     std::vector<TDirRec*> children;
     for (TDirRec* child = folder->FirstChild; child; child = child->NextSibling)
@@ -73,6 +72,8 @@ void TCindervale::ShowPreparing() {
   interaction_.ProgressText(kPreparingTexts[2]);
   interaction_.ProcessEvents();
 
+  keys.clear();
+  keys.shrink_to_fit();
   std::vector<std::unique_ptr<TDirRec>> sorted;
   sorted.reserve(FNodes.size());
   for (TDirRec* node : order) sorted.push_back(std::move(FNodes[PositionOf(node)]));

@@ -27,6 +27,9 @@ class Interaction {
   virtual void ProgressText(const std::string& text) = 0;
   // Lets pending window events run so the window keeps painting during long work.
   virtual void ProcessEvents() = 0;
+  // True once the person asked to stop the running operation; long work checks it between
+  // chunks and undoes what it made.
+  virtual bool Cancelled() { return false; }
 };
 
 // A gauge that only shows a position (the status bar's fill gauge).

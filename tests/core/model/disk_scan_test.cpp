@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "project_fixture.h"
+#include "support/project_fixture.h"
 #include "support/temp_tree.h"
 #include "support/time_zone.h"
 

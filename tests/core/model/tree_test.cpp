@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/model/cindervale.h"
-#include "project_fixture.h"
+#include "support/project_fixture.h"
 
 namespace voluminar {
 namespace {
@@ -85,6 +85,23 @@ TEST_F(ProjectTest, NewFoldersGoFirstAndFilesLast) {
   EXPECT_EQ(newest->JolietEntry.NameLen, 18);
   EXPECT_EQ(newest->IsoEntry.VolSeq(), 1);
   EXPECT_EQ(newest->JolietEntry.FileFlags, kDirectoryFlag);
+}
+
+// Appends remember the last child; deletes and other folders must not mislead them.
+TEST_F(ProjectTest, AppendsStayInChainOrderAroundOtherEdits) {
+  TDirRec* sub = Folder("sub");
+  File("a");
+  TDirRec* b = File("b");
+  File("inner", 1, sub);
+  File("c");
+  ASSERT_TRUE(project.DeleteNode(project.Root()->FirstChild->NextSibling->NextSibling->NextSibling));  // c
+  File("d");
+  ASSERT_TRUE(project.DeleteNode(b));
+  File("e");
+  Folder("first");
+  File("f");
+  EXPECT_EQ(ChildNames(project.Root()), (Strings{"first", "sub", "a", "d", "e", "f"}));
+  EXPECT_EQ(ChildNames(sub), Strings{"inner"});
 }
 
 TEST_F(ProjectTest, AddedFileCarriesItsNamesSizeAndDate) {

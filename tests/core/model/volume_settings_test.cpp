@@ -85,7 +85,7 @@ TEST_F(NewProjectDescriptors, PropertiesOkWritesBothDescriptors) {
   EXPECT_EQ(Bytes(pvd, 40, 32), std::string(32, 'V'));
   EXPECT_EQ(Bytes(svd, 40, 32), Ucs2(std::string(16, 'V')));
   EXPECT_EQ(Bytes(svd, 88, 3), "\x25\x2F\x40");
-  EXPECT_EQ(Bytes(svd, 8, 32), "LINUX" + Zeros(27));
+  EXPECT_EQ(Bytes(svd, 8, 32), Ucs2("LINUX") + Zeros(22));
   EXPECT_EQ(Bytes(pvd, 318, 128), Zeros(128));
   EXPECT_EQ(Bytes(pvd, 702, 37), std::string(37, 'C'));
   EXPECT_EQ(Bytes(svd, 702, 37), Ucs2(std::string(18, 'C')) + Zeros(1));

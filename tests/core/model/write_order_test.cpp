@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "project_fixture.h"
+#include "support/project_fixture.h"
 
 namespace voluminar {
 namespace {

@@ -1,0 +1,169 @@
+#include "core/writer/file_data.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "core/writer/layout.h"
+
+namespace voluminar {
+namespace {
+
+constexpr uint32_t kImageChunkSectors = 100;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::runtime_error OpenError(const std::string& path, int error) {
+  return std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(error));
+}
+
+std::runtime_error ChangedError(const std::string& path) {
+  return std::runtime_error("The file \"" + path + "\" changed size since it was added to the image.");
+}
+
+// Reads until count bytes or the end of the file.
+std::size_t ReadFully(int fd, uint8_t* into, std::size_t count, const std::string& path) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd, into + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::system_error(errno, std::generic_category(), path);
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+}  // namespace
+
+FileDataWriter::FileDataWriter(TCindervale& project, OutputFile& output)
+    : project_(project), output_(output), interaction_(project.UserInteraction()) {}
+
+bool FileDataWriter::WriteAllFileData() {
+  std::unique_ptr<FileDescriptor> source;
+  if (!project_.FDataFile.empty()) {
+    source = std::make_unique<FileDescriptor>(::open(project_.FDataFile.c_str(), O_RDONLY | O_CLOEXEC));
+    if (source->Get() < 0) {
+      interaction_.Error(OpenError(project_.FDataFile, errno).what());
+      return false;
+    }
+  }
+  for (std::size_t i = static_cast<std::size_t>(project_.FDirCount); i < project_.NodeCount(); ++i) {
+    const TDirRec& node = *project_.Node(i);
+    if (node.IsoEntry.DataLength() == 0) continue;
+    try {
+      WriteFileData(node, source ? source->Get() : -1);
+    } catch (const SaveCancelled&) {
+      throw;
+    } catch (const std::exception& failure) {
+      interaction_.Error(failure.what());
+      return false;
+    }
+  }
+  return true;
+}
+
+void FileDataWriter::WriteFileData(const TDirRec& node, int sourceFd) {
+  interaction_.ProcessEvents();
+  if (interaction_.Cancelled()) throw SaveCancelled();
+  if (!node.SourcePath.empty()) WriteLocalFile(node);
+  else WriteFromImage(node, sourceFd);
+  output_.PadToBlock();
+}
+
+void FileDataWriter::WriteLocalFile(const TDirRec& node) {
+  const std::string& path = node.SourcePath;
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0) throw OpenError(path, errno);
+  const uint64_t size = node.IsoEntry.DataLength();
+
+  // Read straight into the output buffer. Asking for one byte more than the file should have
+  // left tells a grown file without another read: the layout gave this file exactly its
+  // recorded size, and other bytes would shift every later file.
+  uint64_t done = 0;
+  for (;;) {
+    const auto want = static_cast<std::size_t>(std::min<uint64_t>(size - done + 1, OutputFile::kBufferSize));
+    const std::size_t got = ReadFully(file.Get(), output_.Claim(want), want, path);
+    if (done + got > size) throw ChangedError(path);
+    output_.Commit(got);
+    done += got;
+    Advance(got);
+    if (got < want) break;
+    interaction_.ProcessEvents();
+    if (interaction_.Cancelled()) throw SaveCancelled();
+  }
+  if (done != size) throw ChangedError(path);
+}
+
+void FileDataWriter::WriteFromImage(const TDirRec& node, int sourceFd) {
+  if (sourceFd < 0) throw std::runtime_error("The image the file comes from is not open.");
+  const uint32_t sectorSize = project_.FSectorSize, userSize = project_.FUserDataSize;
+  const uint32_t userOffset = project_.FUserDataOffset;
+  if (sectorSize == 0 || userSize == 0 || userOffset + userSize > sectorSize)
+    throw std::runtime_error("The opened image has an unusable sector format.");
+  uint64_t remaining = node.JolietEntry.DataLength();
+  uint64_t sector = static_cast<uint64_t>(static_cast<int64_t>(project_.FTrackOffset) + node.SourceExtent);
+  std::vector<uint8_t> chunk(static_cast<std::size_t>(kImageChunkSectors) * sectorSize);
+
+  while (remaining > 0) {
+    const uint64_t sectorsLeft = (remaining + userSize - 1) / userSize;
+    const auto sectors = static_cast<uint32_t>(std::min<uint64_t>(sectorsLeft, kImageChunkSectors));
+    const std::size_t bytes = static_cast<std::size_t>(sectors) * sectorSize;
+    std::size_t got = 0;
+    while (got < bytes) {
+      const ssize_t n = ::pread(sourceFd, chunk.data() + got, bytes - got,
+                                static_cast<off_t>(sector * sectorSize + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::system_error(errno, std::generic_category(), project_.FDataFile);
+      if (n == 0) throw std::runtime_error("The image \"" + project_.FDataFile + "\" ends inside a file's data.");
+      got += static_cast<std::size_t>(n);
+    }
+    const uint64_t take = std::min<uint64_t>(remaining, static_cast<uint64_t>(sectors) * userSize);
+    if (userSize == sectorSize) {
+      output_.Write(chunk.data(), static_cast<std::size_t>(take));
+    } else {
+      uint64_t left = take;
+      for (uint32_t s = 0; s < sectors && left > 0; ++s) {
+        const auto part = static_cast<std::size_t>(std::min<uint64_t>(left, userSize));
+        output_.Write(chunk.data() + static_cast<std::size_t>(s) * sectorSize + userOffset, part);
+        left -= part;
+      }
+    }
+    Advance(take);
+    remaining -= take;
+    sector += sectors;
+    interaction_.ProcessEvents();
+    if (interaction_.Cancelled()) throw SaveCancelled();
+  }
+}
+
+void FileDataWriter::Advance(uint64_t bytes) {
+  written_ += bytes;
+  if (project_.FTotalSize <= 0) return;
+  const int percent = static_cast<int>(std::lround(static_cast<double>(written_) * 100.0 /
+                                                   static_cast<double>(project_.FTotalSize)));
+  if (percent != shownPercent_) {
+    shownPercent_ = percent;
+    interaction_.Progress(percent);
+  }
+}
+
+}  // namespace voluminar

@@ -1,0 +1,38 @@
+#pragma once
+// The file-data pass of a save: every non-empty file, in FNodes order, from its local file
+// or from the opened image, each padded to whole blocks.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "core/model/cindervale.h"
+#include "core/writer/output_file.h"
+
+namespace voluminar {
+
+// The person stopped the save.
+struct SaveCancelled : std::runtime_error {
+  SaveCancelled() : std::runtime_error("cancelled") {}
+};
+
+class FileDataWriter {
+ public:
+  FileDataWriter(TCindervale& project, OutputFile& output);
+  // WriteAllFileData: false after the failure's own text was shown.
+  bool WriteAllFileData();
+
+ private:
+  void WriteFileData(const TDirRec& node, int sourceFd);
+  void WriteLocalFile(const TDirRec& node);
+  void WriteFromImage(const TDirRec& node, int sourceFd);
+  void Advance(uint64_t bytes);
+
+  TCindervale& project_;
+  OutputFile& output_;
+  Interaction& interaction_;
+  uint64_t written_ = 0;
+  int shownPercent_ = -1;
+};
+
+}  // namespace voluminar

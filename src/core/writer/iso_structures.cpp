@@ -1,0 +1,74 @@
+#include "core/writer/iso_structures.h"
+
+#include <cstring>
+
+namespace voluminar {
+namespace {
+
+void PutRecord(uint8_t* at, const TDirEntry& entry, const uint8_t* name, std::size_t nameLength) {
+  at[0] = static_cast<uint8_t>(RecordLength(nameLength));
+  std::memcpy(at + 1, entry.Bytes(), sizeof(TDirEntry));
+  at[32] = static_cast<uint8_t>(nameLength);
+  std::memcpy(at + 33, name, nameLength);
+}
+
+}  // namespace
+
+std::vector<uint8_t> WritePathTable(const TCindervale& project, Tree tree) {
+  const uint32_t size = PathTableSize(project, tree);
+  std::vector<uint8_t> table(BlocksFor(size) * kBlockSize, 0);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < project.NodeCount() && IsDirectory(*project.Node(i)); ++i) {
+    const TDirRec& directory = *project.Node(i);
+    // The root's identifier is the single byte 0x00 in both tables; its record is 10 bytes either way.
+    static const TDynaArray kRootIdentifier(1, '\0');
+    const TDynaArray& name = i == 0 ? kRootIdentifier : NameOf(directory, tree);
+    const std::size_t parentNumber = directory.Parent ? project.PositionOf(directory.Parent) + 1 : 1;
+    table[at] = static_cast<uint8_t>(name.size());
+    PutLe32(&table[at + 2], EntryOf(directory, tree).Extent());
+    PutLe16(&table[at + 6], static_cast<uint16_t>(parentNumber));
+    std::memcpy(&table[at + 8], name.data(), name.size());
+    at += 8 + name.size() + name.size() % 2;
+  }
+  return table;
+}
+
+std::vector<uint8_t> WriteDirectory(const TDirRec& directory, Tree tree) {
+  std::vector<uint8_t> extent(kBlockSize, 0);
+  const uint8_t self = 0x00, parent = 0x01;
+  const TDirRec& parentNode = directory.Parent ? *directory.Parent : directory;
+  PutRecord(&extent[0], EntryOf(directory, tree), &self, 1);
+  PutRecord(&extent[34], EntryOf(parentNode, tree), &parent, 1);
+
+  std::size_t blockStart = 0, used = 68;
+  for (const TDirRec* child = directory.FirstChild; child; child = child->NextSibling) {
+    const TDynaArray& name = NameOf(*child, tree);
+    const uint32_t length = RecordLength(name.size());
+    if (used + length > kBlockSize) {
+      blockStart = extent.size();
+      extent.resize(extent.size() + kBlockSize, 0);
+      used = 0;
+    }
+    PutRecord(&extent[blockStart + used], EntryOf(*child, tree), reinterpret_cast<const uint8_t*>(name.data()),
+              name.size());
+    used += length;
+  }
+  return extent;
+}
+
+void WriteDirectories(const TCindervale& project, OutputFile& output) {
+  for (const Tree tree : {Tree::Iso, Tree::Joliet})
+    for (int32_t i = 0; i < project.FDirCount; ++i) {
+      const std::vector<uint8_t> extent = WriteDirectory(*project.Node(static_cast<std::size_t>(i)), tree);
+      output.Write(extent.data(), extent.size());
+    }
+}
+
+std::vector<uint8_t> MakeTerminator() {
+  std::vector<uint8_t> block(kBlockSize, 0);
+  block[0] = 255;
+  std::memcpy(&block[1], "CD001\x01", 6);
+  return block;
+}
+
+}  // namespace voluminar

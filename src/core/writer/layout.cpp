@@ -1,0 +1,128 @@
+#include "core/writer/layout.h"
+
+#include <cstring>
+
+#include "core/model/volume_settings.h"
+
+namespace voluminar {
+
+uint32_t CountLeadingDirectories(const TCindervale& project) {
+  uint32_t count = 0;
+  while (count < project.NodeCount() && IsDirectory(*project.Node(count))) ++count;
+  return count;
+}
+
+uint32_t PathTableSize(const TCindervale& project, Tree tree) {
+  uint32_t size = 0;
+  for (std::size_t i = 0; i < project.NodeCount() && IsDirectory(*project.Node(i)); ++i) {
+    const std::size_t length = NameOf(*project.Node(i), tree).size();
+    size += static_cast<uint32_t>(8 + length + length % 2);
+  }
+  return size;
+}
+
+uint32_t DirExtentSize(const TDirRec& directory, Tree tree) {
+  uint32_t used = 68;  // "." and ".."
+  uint32_t size = 0;
+  for (const TDirRec* child = directory.FirstChild; child; child = child->NextSibling) {
+    const uint32_t length = RecordLength(NameOf(*child, tree).size());
+    used += length;
+    if (used > kBlockSize) {  // records never cross a block boundary
+      size += kBlockSize;
+      used = length;
+    }
+  }
+  return size + kBlockSize;
+}
+
+void SizeDirectories(TCindervale& project) {
+  project.FDirCount = static_cast<int32_t>(CountLeadingDirectories(project));
+  for (int32_t i = 0; i < project.FDirCount; ++i) {
+    TDirRec& directory = *project.Node(static_cast<std::size_t>(i));
+    directory.IsoEntry.SetDataLength(DirExtentSize(directory, Tree::Iso));
+    directory.JolietEntry.SetDataLength(DirExtentSize(directory, Tree::Joliet));
+  }
+  project.FFileCount = static_cast<int32_t>(project.NodeCount()) - project.FDirCount;
+}
+
+uint32_t DirBlocks(const TCindervale& project, Tree tree) {
+  uint64_t blocks = 0;
+  for (int32_t i = 0; i < project.FDirCount; ++i)
+    blocks += BlocksFor(EntryOf(*project.Node(static_cast<std::size_t>(i)), tree).DataLength());
+  return static_cast<uint32_t>(blocks);
+}
+
+uint64_t CountFileBlocks(const TCindervale& project) {
+  uint64_t blocks = 0;
+  for (std::size_t i = static_cast<std::size_t>(project.FDirCount); i < project.NodeCount(); ++i)
+    blocks += BlocksFor(project.Node(i)->IsoEntry.DataLength());
+  return blocks;
+}
+
+void LayoutExtents(TCindervale& project, uint32_t firstDirectoryLba) {
+  const auto directories = static_cast<std::size_t>(project.FDirCount);
+  uint64_t next = firstDirectoryLba;
+  for (const Tree tree : {Tree::Iso, Tree::Joliet}) {
+    for (std::size_t i = 0; i < directories; ++i) {
+      TDirEntry& entry = EntryOf(*project.Node(i), tree);
+      entry.SetExtent(static_cast<uint32_t>(next));
+      next += BlocksFor(entry.DataLength());
+    }
+  }
+  next = static_cast<uint32_t>(project.FFirstFileLba);
+  const bool fromImage = !project.FImageFile.empty();
+  for (std::size_t i = directories; i < project.NodeCount(); ++i) {
+    TDirRec& file = *project.Node(i);
+    if (file.IsoEntry.DataLength() == 0) {
+      file.IsoEntry.SetExtent(0);
+      file.JolietEntry.SetExtent(0);
+      continue;
+    }
+    if (fromImage) file.SourceExtent = file.IsoEntry.Extent();
+    file.IsoEntry.SetExtent(static_cast<uint32_t>(next));
+    file.JolietEntry.SetExtent(static_cast<uint32_t>(next));
+    next += BlocksFor(file.IsoEntry.DataLength());
+  }
+}
+
+void RestoreExtents(TCindervale& project) {
+  for (std::size_t i = 1; i < project.NodeCount(); ++i) {
+    TDirRec& node = *project.Node(i);
+    if (node.SourceExtent == 0) continue;
+    node.IsoEntry.SetExtent(node.SourceExtent);
+    node.JolietEntry.SetExtent(node.SourceExtent);
+  }
+}
+
+ImageLayout LayOutImage(TCindervale& project) {
+  ImageLayout layout;
+  layout.isoPathTableBytes = PathTableSize(project, Tree::Iso);
+  layout.jolietPathTableBytes = PathTableSize(project, Tree::Joliet);
+  SizeDirectories(project);
+  layout.isoDirBlocks = DirBlocks(project, Tree::Iso);
+  layout.jolietDirBlocks = DirBlocks(project, Tree::Joliet);
+
+  const uint32_t firstDirectory = layout.FirstDirectoryLba();
+  project.FFirstFileLba =
+      static_cast<int32_t>(firstDirectory + layout.isoDirBlocks + layout.jolietDirBlocks + layout.udfEntryBlocks);
+  LayoutExtents(project, firstDirectory);
+
+  const TDirRec& root = *project.Root();
+  const auto describe = [](TVolumeDescriptor& descriptor, uint32_t pathTableBytes, uint32_t pathTableLba,
+                           const TDirEntry& rootEntry) {
+    PutBoth32(descriptor.data() + 132, pathTableBytes);
+    PutLe32(descriptor.data() + 140, pathTableLba);
+    descriptor[kRootRecordPosition] = kRootRecordLength;
+    std::memcpy(descriptor.data() + kRootRecordPosition + 1, rootEntry.Bytes(), sizeof(TDirEntry));
+    // The root is identified by the single byte 0x00 in both trees, whatever its entry says.
+    descriptor[kRootRecordPosition + 32] = 1;
+    descriptor[kRootRecordPosition + 33] = 0;
+  };
+  describe(project.FPvd, layout.isoPathTableBytes, layout.IsoPathTableLba(), root.IsoEntry);
+  describe(project.FSvd, layout.jolietPathTableBytes, layout.JolietPathTableLba(), root.JolietEntry);
+
+  project.FFileBlocks = static_cast<int64_t>(CountFileBlocks(project));
+  return layout;
+}
+
+}  // namespace voluminar

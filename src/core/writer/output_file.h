@@ -1,0 +1,52 @@
+#pragma once
+// The image file being written: buffered, and every write writes all its bytes or throws
+// std::system_error naming the file, so a full disk or a file-size limit ends the save.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace voluminar {
+
+class OutputFile {
+ public:
+  // Large enough that big files move in few system calls, small enough to stay cheap.
+  static constexpr std::size_t kBufferSize = 4 << 20;
+
+  // Creates (or truncates) the file.
+  explicit OutputFile(std::string path);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // Bytes in the file once everything written so far is flushed.
+  uint64_t Length() const { return length_; }
+  uint64_t Position() const { return position_; }
+
+  void Write(const void* data, std::size_t size);
+  void WriteZeros(std::size_t size);
+  // Pads with zeros to the next multiple of 2048.
+  void PadToBlock();
+  // Room for size bytes (at most kBufferSize) in the buffer, to be filled in place and then
+  // committed.
+  uint8_t* Claim(std::size_t size);
+  void Commit(std::size_t size);
+  void Seek(uint64_t position);
+  void Close();
+
+ private:
+  void Flush();
+  void WriteOut(const uint8_t* data, std::size_t size);
+  [[noreturn]] void Fail(int error) const;
+
+  std::string path_;
+  int fd_ = -1;
+  std::unique_ptr<uint8_t[]> buffer_;
+  std::size_t buffered_ = 0;
+  uint64_t position_ = 0;  // where the next byte goes
+  uint64_t length_ = 0;
+};
+
+}  // namespace voluminar
