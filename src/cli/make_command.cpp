@@ -1,0 +1,318 @@
+#include "cli/make_command.h"
+
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <unordered_set>
+
+#include "cli/terminal_interaction.h"
+#include "core/model/names.h"
+
+namespace voluminar::cli {
+namespace {
+
+struct TextOption {
+  VolumeText field;
+  const char* name;
+  const char* valueName;
+  const char* help;
+};
+
+// In the order the help lists them: the ones people set most come first.
+constexpr TextOption kTextOptions[] = {
+    {kVolumeId, "--volume-id", "TEXT", "Volume label, 32 bytes (Joliet: 16 characters). Default: MMDDYYYY_HHMM of now"},
+    {kPublisherId, "--publisher", "TEXT", "Publisher, 128 bytes (Joliet: 64 characters). Default: Your Company"},
+    {kPreparerId, "--preparer", "TEXT", "Data preparer, 128 bytes (Joliet: 64 characters)"},
+    {kApplicationId, "--application", "TEXT", "Application, 128 bytes (Joliet: 64 characters). Default: Voluminar"},
+    {kSystemId, "--system-id", "TEXT", "System identifier, 32 bytes"},
+    {kVolumeSetId, "--volume-set-id", "TEXT", "Volume set identifier, 128 bytes (Joliet: 64 characters)"},
+    {kCopyrightFileId, "--copyright-file", "NAME", "Copyright file of the root folder, 37 bytes (Joliet: 18 characters)"},
+    {kAbstractFileId, "--abstract-file", "NAME", "Abstract file of the root folder, 37 bytes (Joliet: 18 characters)"},
+    {kBibliographicFileId, "--bibliographic-file", "NAME",
+     "Bibliographic file of the root folder, 37 bytes (Joliet: 18 characters)"},
+};
+
+constexpr const char* kMakeDescription =
+    "Make a data image (.iso, or .bin with .cue) from files and folders";
+
+constexpr const char* kMakeFooter = R"(OUT:
+  NAME.iso              a plain image of 2048-byte blocks.
+  any other name        NAME.bin holding the same blocks, and the cue sheet NAME.cue
+                        beside it (one MODE1/2048 track): -o disc.cue and -o disc.bin
+                        both write disc.bin and disc.cue.
+
+PATH:
+  dir                   the folder dir itself, with everything beneath it.
+  dir/                  (a trailing slash) what dir holds, without dir itself.
+  file                  the file.
+  Everything lands in the image's root folder, in the order given. Inside an added folder,
+  folders whose names begin with '.' are left out; files whose names begin with '.' are not.
+
+Volume texts:
+  A text not given keeps its default (empty where none is shown). A longer text than its
+  field holds is cut, with a warning.
+
+Names:
+  Two entries of one folder may not share a name, letter case ignored. A PATH whose name
+  is taken already stops make with "File Name 'x' already exists." and no image is
+  written. Names too long for the chosen levels are shortened in the image (ending in
+  ~1, ~2... to stay unique); the files on disk are not touched.
+    ISO 9660 level 1    8 characters, a dot and 3 more (DOS 8.3), upper case. Default.
+    ISO 9660 level 2    up to 31 characters, upper case.
+    Joliet              up to 64 characters, or 110 with --joliet-long, letter case and
+                        Unicode kept: what Windows, macOS and Linux show.
+
+Exit status: 0 the image was written; 1 it was not; 2 a wrong command line;
+130 stopped with Ctrl-C (a half-written image is deleted).
+
+Examples:
+  voluminar-cli make -o backup.iso ~/Documents ~/notes.txt
+      The root holds the folder Documents and the file notes.txt.
+  voluminar-cli make -o site.iso --volume-id WEBSITE --iso-level 2 public_html/
+      The root holds what public_html holds; the disc is labelled WEBSITE.
+  voluminar-cli make -o disc.cue --publisher "Jane Doe" --joliet-long music/
+      Writes disc.bin and disc.cue.
+)";
+
+// The name an entry gets in the image: the part after the last '/', trailing ones ignored.
+std::string NamePart(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const auto slash = trimmed.find_last_of('/');
+  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+// "." or "a/.." name no entry of their own; the folder they stand for does.
+std::string PathWithRealName(const std::string& path) {
+  const std::string name = NamePart(path);
+  if (name != "." && name != "..") return path;
+  std::error_code error;
+  std::string resolved = std::filesystem::absolute(path, error).lexically_normal().string();
+  while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+  return error ? path : resolved;
+}
+
+std::string WhyUnreadable(const std::string& path) {
+  if (path.empty()) return "the path is empty";
+  if (path.find_first_not_of('/') == std::string::npos) return "the root of the file system cannot be added";
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error) return error.message();
+  return std::filesystem::is_directory(status) || std::filesystem::is_regular_file(status)
+             ? "it cannot be read"
+             : "it is neither a file nor a folder";
+}
+
+// Names of a folder's entries as NameFreeInFolder compares them, so that checking each
+// entry of a folder with many thousands stays quick; the engine is asked only on a match,
+// and its answer and message are the ones that count.
+class FolderNames {
+ public:
+  FolderNames(const TCindervale& project, const TDirRec* folder) : project_(project) {
+    for (const TDirRec* child = folder->FirstChild; child; child = child->NextSibling) Insert(*child);
+  }
+  bool Contains(const std::string& name) const { return names_.count(AsciiUpper(name)) > 0; }
+  void Insert(const TDirRec& node) {
+    std::string text;
+    NameToString(project_.Codec(), node.JolietName, kNameModeJoliet, text);
+    names_.insert(AsciiUpper(text));
+  }
+
+ private:
+  const TCindervale& project_;
+  std::unordered_set<std::string> names_;
+};
+
+bool AddToRoot(TCindervale& project, FolderNames& names, const std::string& path, const CalendarTime& time,
+               uint64_t size, bool isDirectory) {
+  TDirRec* root = project.Root();
+  const std::string name = NamePart(path);
+  if (names.Contains(name) && !project.NameFreeInFolder(root, name)) return false;
+  const std::size_t before = project.NodeCount();
+  project.AddFromDisk(root, path, time, size, isDirectory);
+  // The engine has told the person when it could not add the entry.
+  if (project.NodeCount() == before) return false;
+  names.Insert(*project.Node(before));
+  return true;
+}
+
+bool AddPath(TCindervale& project, FolderNames& names, const std::string& given) {
+  const std::string path = PathWithRealName(given);
+  FileInfo info;
+  if (!TCindervale::GetFileInfo(path, info)) {
+    project.UserInteraction().Error("cannot add '" + given + "': " + WhyUnreadable(path));
+    return false;
+  }
+  return AddToRoot(project, names, path, info.time, info.size, info.isDirectory);
+}
+
+bool AddFolderContents(TCindervale& project, FolderNames& names, const std::string& folder) {
+  Interaction& interaction = project.UserInteraction();
+  FileInfo info;
+  const bool readable = TCindervale::GetFileInfo(folder, info);
+  if (!readable || !info.isDirectory) {
+    interaction.Error("cannot add the contents of '" + folder + "': " +
+                      (readable ? "it is not a folder" : WhyUnreadable(folder)));
+    return false;
+  }
+  // The scan takes an unreadable folder for an empty one; an image without its files
+  // must not come of that.
+  std::error_code error;
+  std::filesystem::directory_iterator probe(folder, error);
+  if (error) {
+    interaction.Error("cannot add the contents of '" + folder + "': " + error.message());
+    return false;
+  }
+  bool allAdded = true;
+  project.ScanFolder(project.Root(), folder,
+                     [&](TCindervale& scanned, TDirRec*, const std::string& path, const CalendarTime& time,
+                         uint64_t size, bool isDirectory) {
+                       if (interaction.Cancelled()) {
+                         allAdded = false;
+                         return;
+                       }
+                       if (!AddToRoot(scanned, names, path, time, size, isDirectory)) allAdded = false;
+                     });
+  return allAdded;
+}
+
+void WarnWhenCut(TCindervale& project, const TextOption& option, const std::string& text, bool joliet) {
+  const VolumeField field = kVolumeFields[option.field];
+  const TextCodec& codec = project.Codec();
+  const std::string iso = text.substr(0, codec.CutBytes(text, field.width));
+  const bool jolietText = joliet && option.field != kSystemId;
+  const std::string jolietKept = jolietText ? text.substr(0, codec.CutUnits(text, field.width / 2)) : text;
+  if (iso == text && jolietKept == text) return;
+  std::string message = std::string(option.name) + " is longer than its field:";
+  if (iso != text) message += " ISO 9660 keeps \"" + iso + "\" (" + std::to_string(field.width) + " bytes)";
+  if (iso != text && jolietKept != text) message += ",";
+  if (jolietKept != text)
+    message += " Joliet keeps \"" + jolietKept + "\" (" + std::to_string(field.width / 2) + " characters)";
+  project.UserInteraction().Warning(message);
+}
+
+// The files a save of target creates, as the engine names them.
+std::vector<std::string> OutputFiles(const std::string& target) {
+  std::filesystem::path path(target);
+  std::string extension = path.extension().string();
+  if (AsciiUpper(extension) == ".ISO") return {target};
+  path.replace_extension();
+  return {path.string() + ".bin", path.string() + ".cue"};
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The file of the image to write that is also the source of a node; empty when none.
+std::string InputThatIsOutput(const TCindervale& project, const std::string& output) {
+  for (const std::string& file : OutputFiles(output)) {
+    struct stat written {};
+    if (stat(file.c_str(), &written) != 0 || !S_ISREG(written.st_mode)) continue;
+    for (const auto& node : project.Nodes()) {
+      // Sizes first: only a file of the very same size can be the same file.
+      if (node->SourcePath.empty() || IsDirectory(*node) ||
+          static_cast<off_t>(node->IsoEntry.DataLength()) != written.st_size)
+        continue;
+      struct stat read {};
+      if (stat(node->SourcePath.c_str(), &read) == 0 && SameFile(read, written)) return file;
+    }
+  }
+  return {};
+}
+
+int Stopped(TerminalInteraction& interaction) {
+  interaction.Information("stopped; no image was written");
+  return kExitInterrupted;
+}
+
+}  // namespace
+
+CLI::App* AddMakeCommand(CLI::App& app, CommandRun& run) {
+  auto options = std::make_shared<MakeOptions>();
+  CLI::App* make = app.add_subcommand("make", kMakeDescription);
+  make->footer(kMakeFooter);
+
+  make->add_option("-o,--output", options->output,
+                   "Image to write: OUT.iso, or OUT.cue for OUT.bin + OUT.cue (see OUT below); replaced if it exists")
+      ->required()
+      ->type_name("OUT");
+  make->add_option("PATH", options->paths,
+                   "Files and folders for the root folder, in this order; dir/ adds what dir holds (see PATH below)")
+      ->required()
+      ->type_name("");
+
+  for (const TextOption& option : kTextOptions) {
+    make->add_option_function<std::string>(
+            option.name, [options, field = option.field](const std::string& text) { options->texts[field] = text; },
+            option.help)
+        ->type_name(option.valueName);
+  }
+  make->add_option("--iso-level", options->isoLevel,
+                   "ISO 9660 names: 1 = DOS 8.3 (default), 2 = up to 31 characters")
+      ->check([](const std::string& level) { return level == "1" || level == "2" ? "" : "must be 1 or 2"; })
+      ->type_name("1|2");
+  make->add_flag("--joliet-long", options->jolietLong, "Joliet names up to 110 characters instead of 64");
+  make->add_flag_callback("--no-joliet", [options] { options->joliet = false; },
+                          "Mark the Joliet names as absent: readers then show the ISO 9660 names");
+
+  make->callback([options, &run] {
+    run = [options](TerminalInteraction& terminal) { return RunMake(*options, terminal); };
+  });
+  return make;
+}
+
+void ApplyMakeOptions(TCindervale& project, const MakeOptions& options) {
+  VolumeProperties properties = project.ReadVolumeProperties();
+  for (const TextOption& option : kTextOptions) {
+    const std::optional<std::string>& text = options.texts[option.field];
+    if (!text) continue;
+    properties.texts[option.field] = *text;
+    WarnWhenCut(project, option, *text, options.joliet);
+  }
+  properties.joliet = options.joliet;
+  properties.isoLevel = options.isoLevel == 2 ? 1 : 0;
+  properties.jolietLevel = options.jolietLong ? 1 : 0;
+  project.ApplyVolumeProperties(properties);
+}
+
+bool AddMakePaths(TCindervale& project, const std::vector<std::string>& paths) {
+  FolderNames rootNames(project, project.Root());
+  bool allAdded = true;
+  for (const std::string& path : paths) {
+    if (project.UserInteraction().Cancelled()) return false;
+    const bool added = !path.empty() && path.back() == '/' ? AddFolderContents(project, rootNames, path)
+                                                           : AddPath(project, rootNames, path);
+    if (!added) allAdded = false;
+  }
+  return allAdded;
+}
+
+int RunMake(const MakeOptions& options, TerminalInteraction& interaction) {
+  TCindervale project(interaction);
+  if (!project.NewProject(kKindData)) {
+    interaction.Error("cannot start a new image project");
+    return kExitFailed;
+  }
+  ApplyMakeOptions(project, options);
+  const bool added = AddMakePaths(project, options.paths);
+  if (interaction.Cancelled()) return Stopped(interaction);
+  // An entry deep in a folder that could not be added is reported only by its message.
+  if (!added || interaction.ErrorCount() > 0) {
+    interaction.Information("no image was written");
+    return kExitFailed;
+  }
+  // A save truncates its output first, so it would read back nothing of the file it replaces.
+  if (const std::string both = InputThatIsOutput(project, options.output); !both.empty()) {
+    interaction.Error("'" + both + "' is to be written, but it is also one of the files added");
+    interaction.Information("no image was written");
+    return kExitFailed;
+  }
+  const bool saved = project.SaveImage(options.output);
+  interaction.EndProgress();
+  if (saved) return kExitOk;
+  return interaction.Cancelled() ? Stopped(interaction) : kExitFailed;
+}
+
+}  // namespace voluminar::cli

@@ -1,0 +1,42 @@
+#pragma once
+// `make`: a data image from files and folders of the local disks.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "core/model/cindervale.h"
+
+namespace CLI {
+class App;
+}
+
+namespace voluminar::cli {
+
+struct MakeOptions {
+  std::string output;
+  std::vector<std::string> paths;
+  // Only the texts given on the command line; the others keep the new project's defaults.
+  std::array<std::optional<std::string>, kVolumeTextCount> texts;
+  bool joliet = true;
+  int isoLevel = 1;
+  bool jolietLong = false;
+};
+
+// Adds `make` to app; run is set to its work when it is the command chosen.
+CLI::App* AddMakeCommand(CLI::App& app, CommandRun& run);
+
+// Sets the volume texts and file-system options the way the Properties dialog does.
+void ApplyMakeOptions(TCindervale& project, const MakeOptions& options);
+
+// Adds the paths to the root folder in order: a path ending in '/' adds the folder's
+// entries, any other path the file or folder itself. False, after telling the person, when
+// a path cannot be read, a name is taken already, or an entry could not be added; the other
+// paths are still tried so that every problem is reported at once.
+bool AddMakePaths(TCindervale& project, const std::vector<std::string>& paths);
+
+int RunMake(const MakeOptions& options, TerminalInteraction& interaction);
+
+}  // namespace voluminar::cli

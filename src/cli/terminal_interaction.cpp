@@ -1,0 +1,195 @@
+#include "cli/terminal_interaction.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "cli/program.h"
+
+namespace voluminar::cli {
+namespace {
+
+// The signal's mailbox: a SIGINT handler may do no more than set a sig_atomic_t, and the
+// running command learns of Ctrl-C by reading it. It is the process's only mutable static.
+volatile std::sig_atomic_t interruptMailbox = 0;
+
+void OnInterrupt(int) {
+  interruptMailbox = 1;
+  constexpr char note[] = "\nvoluminar-cli: stopping (press Ctrl-C again to quit at once)\n";
+  const ssize_t ignored = write(STDERR_FILENO, note, sizeof note - 1);
+  (void)ignored;
+}
+
+constexpr int kBarWidth = 24;
+
+// Keeps at most columns characters of UTF-8 text, never cutting one in two.
+std::string CutToColumns(const std::string& text, int columns) {
+  int seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (startsCharacter && seen++ == columns) return text.substr(0, i);
+  }
+  return text;
+}
+
+std::string Lowered(std::string text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  const auto last = text.find_last_not_of(" \t\r");
+  text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return text;
+}
+
+const char* AnswerName(Answer answer) {
+  switch (answer) {
+    case Answer::Yes: return "Yes";
+    case Answer::No: return "No";
+    case Answer::Cancel: return "Cancel";
+  }
+  return "No";
+}
+
+}  // namespace
+
+TerminalStreams ProcessStreams() {
+  const char* term = std::getenv("TERM");
+  const bool dumb = term && std::strcmp(term, "dumb") == 0;
+  winsize size{};
+  const int columns = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+  return {std::cin, std::cerr, isatty(STDIN_FILENO) != 0, isatty(STDERR_FILENO) != 0 && !dumb, columns};
+}
+
+void InstallInterruptHandler() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART, so a question waiting for its answer gives up; SA_RESETHAND, so the
+  // second Ctrl-C ends the process.
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+TerminalInteraction::TerminalInteraction(TerminalStreams streams, QuestionPolicy policy)
+    : streams_(streams), policy_(std::move(policy)) {}
+
+TerminalInteraction::~TerminalInteraction() { EndProgress(); }
+
+bool TerminalInteraction::Cancelled() { return interruptMailbox != 0; }
+
+void TerminalInteraction::Say(const std::string& tag, const std::string& text) {
+  ClearBar();
+  streams_.err << kProgramName << ": " << tag << text << std::endl;
+}
+
+void TerminalInteraction::Error(const std::string& text) {
+  ++errors_;
+  Say("error: ", text);
+}
+
+void TerminalInteraction::Warning(const std::string& text) { Say("warning: ", text); }
+
+void TerminalInteraction::Information(const std::string& text) { Say("", text); }
+
+Answer TerminalInteraction::AskYesNo(const std::string& text) { return Ask(text, false); }
+
+Answer TerminalInteraction::AskYesNoCancel(const std::string& text) { return Ask(text, true); }
+
+Answer TerminalInteraction::Ask(const std::string& text, bool withCancel) {
+  const Answer refusal = withCancel ? Answer::Cancel : Answer::No;
+  if (policy_.preset) {
+    Answer answer = *policy_.preset;
+    if (!withCancel && answer == Answer::Cancel) answer = Answer::No;
+    Say("question: ", text);
+    Say("", std::string("answered ") + AnswerName(answer) + " (" + policy_.source + ")");
+    return answer;
+  }
+  if (streams_.inIsTerminal && !Cancelled()) return Prompt(text, withCancel);
+  Say("question: ", text);
+  Say("", std::string("answered ") + AnswerName(refusal) +
+              (Cancelled() ? " because of Ctrl-C" : " because there is no terminal to ask"));
+  return refusal;
+}
+
+Answer TerminalInteraction::Prompt(const std::string& text, bool withCancel) {
+  ClearBar();
+  for (;;) {
+    streams_.err << kProgramName << ": " << text << (withCancel ? " [y/n/c] " : " [y/n] ") << std::flush;
+    std::string line;
+    if (!std::getline(streams_.in, line)) {
+      // End of input, or Ctrl-C while waiting.
+      const Answer refusal = withCancel ? Answer::Cancel : Answer::No;
+      streams_.err << '\n' << kProgramName << ": answered " << AnswerName(refusal) << std::endl;
+      return refusal;
+    }
+    const std::string reply = Lowered(line);
+    if (reply == "y" || reply == "yes") return Answer::Yes;
+    if (reply == "n" || reply == "no") return Answer::No;
+    if (withCancel && (reply == "c" || reply == "cancel")) return Answer::Cancel;
+    streams_.err << (withCancel ? "Please answer y (yes), n (no) or c (cancel).\n" : "Please answer y (yes) or n (no).\n");
+  }
+}
+
+void TerminalInteraction::Progress(int percent) {
+  percent = std::clamp(percent, 0, 100);
+  if (streams_.errIsTerminal) {
+    if (percent_ == percent && barShown_) return;
+    percent_ = percent;
+    DrawBar();
+    return;
+  }
+  // Plain lines for logs: one for each 10% step reached; a position going back starts over.
+  if (percent < lastPercent_) {
+    lastPercent_ = percent;
+    return;
+  }
+  if (percent / 10 > lastPercent_ / 10) streams_.err << kProgramName << ": " << percent / 10 * 10 << "%" << std::endl;
+  lastPercent_ = percent;
+}
+
+void TerminalInteraction::ProgressText(const std::string& text) {
+  if (streams_.errIsTerminal) {
+    if (text_ == text && barShown_) return;
+    text_ = text;
+    DrawBar();
+    return;
+  }
+  if (text == text_) return;
+  text_ = text;
+  if (!text.empty()) streams_.err << kProgramName << ": " << text << std::endl;
+}
+
+void TerminalInteraction::DrawBar() {
+  std::string line;
+  if (percent_) {
+    const int filled = *percent_ * kBarWidth / 100;
+    const std::string number = std::to_string(*percent_);
+    line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+           std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') + "] " +
+           std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number + "%";
+  }
+  if (!text_.empty()) line += (line.empty() ? "" : "  ") + text_;
+  // One column stays free: writing into the last one makes some terminals wrap.
+  streams_.err << '\r' << CutToColumns(line, std::max(streams_.columns - 1, 1)) << "\033[K" << std::flush;
+  barShown_ = true;
+}
+
+void TerminalInteraction::ClearBar() {
+  if (!barShown_) return;
+  streams_.err << "\r\033[K" << std::flush;
+  barShown_ = false;
+}
+
+void TerminalInteraction::EndProgress() {
+  ClearBar();
+  percent_.reset();
+  text_.clear();
+  lastPercent_ = 0;
+}
+
+}  // namespace voluminar::cli

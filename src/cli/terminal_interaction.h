@@ -1,0 +1,75 @@
+#pragma once
+// How the engine talks to a person at a terminal, or to a script: messages on stderr,
+// questions asked on the terminal or answered by options, a progress bar, and Ctrl-C.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "core/platform/interaction.h"
+
+namespace voluminar::cli {
+
+// Answers every question beforehand, as an option such as --yes would; source names that
+// option so the person can see why a question was answered.
+struct QuestionPolicy {
+  std::optional<Answer> preset;
+  std::string source;
+};
+
+struct TerminalStreams {
+  std::istream& in;
+  std::ostream& err;
+  bool inIsTerminal = false;
+  bool errIsTerminal = false;
+  int columns = 80;
+};
+
+// std::cin and std::cerr, with what the process knows about them.
+TerminalStreams ProcessStreams();
+
+// Makes the first Ctrl-C a request to stop that TerminalInteraction::Cancelled reports; a
+// second Ctrl-C ends the process at once.
+void InstallInterruptHandler();
+
+class TerminalInteraction final : public Interaction {
+ public:
+  explicit TerminalInteraction(TerminalStreams streams, QuestionPolicy policy = {});
+  ~TerminalInteraction() override;
+  TerminalInteraction(const TerminalInteraction&) = delete;
+  TerminalInteraction& operator=(const TerminalInteraction&) = delete;
+
+  void Error(const std::string& text) override;
+  void Warning(const std::string& text) override;
+  void Information(const std::string& text) override;
+  Answer AskYesNo(const std::string& text) override;
+  Answer AskYesNoCancel(const std::string& text) override;
+  void Progress(int percent) override;
+  void ProgressText(const std::string& text) override;
+  void ProcessEvents() override {}
+  bool Cancelled() override;
+
+  // Takes the progress bar off the screen once the operation has ended.
+  void EndProgress();
+  // Errors shown so far: an operation whose engine calls report nothing else failed when
+  // this grew.
+  int ErrorCount() const { return errors_; }
+
+ private:
+  void Say(const std::string& tag, const std::string& text);
+  Answer Ask(const std::string& text, bool withCancel);
+  Answer Prompt(const std::string& text, bool withCancel);
+  void DrawBar();
+  void ClearBar();
+
+  TerminalStreams streams_;
+  QuestionPolicy policy_;
+  int errors_ = 0;
+
+  std::optional<int> percent_;
+  std::string text_;
+  bool barShown_ = false;
+  int lastPercent_ = 0;  // plain-line output: the last position, to print each 10% step once
+};
+
+}  // namespace voluminar::cli

@@ -1,0 +1,168 @@
+// The terminal's side of the engine's conversation: messages, questions, progress, Ctrl-C.
+
+#include "cli/terminal_interaction.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace voluminar {
+namespace {
+
+using cli::QuestionPolicy;
+using cli::TerminalInteraction;
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  std::istringstream in;
+  std::ostringstream err;
+  cli::TerminalStreams Streams(bool inIsTerminal, bool errIsTerminal, int columns = 80) {
+    return {in, err, inIsTerminal, errIsTerminal, columns};
+  }
+};
+
+TEST_F(TerminalTest, MessagesKeepTheSystemsTextAndErrorsAreCounted) {
+  TerminalInteraction terminal(Streams(false, false));
+  terminal.Error("File Name 'x' already exists.");
+  terminal.Warning("careful");
+  terminal.Information("done");
+  EXPECT_EQ(err.str(),
+            "voluminar-cli: error: File Name 'x' already exists.\n"
+            "voluminar-cli: warning: careful\n"
+            "voluminar-cli: done\n");
+  EXPECT_EQ(terminal.ErrorCount(), 1);
+}
+
+TEST_F(TerminalTest, WithoutATerminalOrPolicyQuestionsAreRefusedAndSaySo) {
+  TerminalInteraction terminal(Streams(false, false));
+  EXPECT_EQ(terminal.AskYesNo("Replace it?"), Answer::No);
+  EXPECT_EQ(terminal.AskYesNoCancel("Save changes?"), Answer::Cancel);
+  EXPECT_EQ(err.str(),
+            "voluminar-cli: question: Replace it?\n"
+            "voluminar-cli: answered No because there is no terminal to ask\n"
+            "voluminar-cli: question: Save changes?\n"
+            "voluminar-cli: answered Cancel because there is no terminal to ask\n");
+}
+
+TEST_F(TerminalTest, APresetPolicyAnswersEvenAtATerminal) {
+  const struct {
+    QuestionPolicy policy;
+    Answer yesNo;
+    Answer yesNoCancel;
+  } cases[] = {
+      {{Answer::Yes, "--yes"}, Answer::Yes, Answer::Yes},
+      {{Answer::No, "--no"}, Answer::No, Answer::No},
+      {{Answer::Cancel, "--cancel"}, Answer::No, Answer::Cancel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.policy.source);
+    err.str("");
+    TerminalInteraction terminal(Streams(true, true), c.policy);
+    EXPECT_EQ(terminal.AskYesNo("Replace it?"), c.yesNo);
+    EXPECT_EQ(terminal.AskYesNoCancel("Save changes?"), c.yesNoCancel);
+    EXPECT_NE(err.str().find("question: Replace it?\n"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("(" + c.policy.source + ")"), std::string::npos) << err.str();
+  }
+}
+
+TEST_F(TerminalTest, AtATerminalTheQuestionIsAskedUntilAnswered) {
+  const struct {
+    std::string typed;
+    bool withCancel;
+    Answer answer;
+    int prompts;
+  } cases[] = {
+      {"y\n", false, Answer::Yes, 1},
+      {"  YES \n", false, Answer::Yes, 1},
+      {"maybe\nn\n", false, Answer::No, 2},
+      {"c\nno\n", false, Answer::No, 2},
+      {"c\n", true, Answer::Cancel, 1},
+      {"", false, Answer::No, 1},
+      {"", true, Answer::Cancel, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    in.clear();
+    in.str(c.typed);
+    err.str("");
+    TerminalInteraction terminal(Streams(true, false));
+    EXPECT_EQ(c.withCancel ? terminal.AskYesNoCancel("Go on?") : terminal.AskYesNo("Go on?"), c.answer);
+    const std::string prompt = c.withCancel ? "Go on? [y/n/c] " : "Go on? [y/n] ";
+    int prompts = 0;
+    for (auto at = err.str().find(prompt); at != std::string::npos; at = err.str().find(prompt, at + 1)) ++prompts;
+    EXPECT_EQ(prompts, c.prompts) << err.str();
+  }
+}
+
+TEST_F(TerminalTest, WithoutATerminalProgressIsALineForEachTenPercentStep) {
+  TerminalInteraction terminal(Streams(false, false));
+  terminal.ProgressText("Preparing");
+  terminal.ProgressText("Preparing");
+  for (int percent = 0; percent <= 100; ++percent) {
+    terminal.Progress(percent);
+    terminal.Progress(percent);
+  }
+  terminal.ProgressText("Writing");
+  terminal.Progress(0);   // the next operation starts over
+  terminal.Progress(37);
+  terminal.Progress(250);  // out of range counts as 100
+  std::string expected = "voluminar-cli: Preparing\n";
+  for (int step = 10; step <= 100; step += 10) expected += "voluminar-cli: " + std::to_string(step) + "%\n";
+  expected += "voluminar-cli: Writing\nvoluminar-cli: 30%\nvoluminar-cli: 100%\n";
+  EXPECT_EQ(err.str(), expected);
+}
+
+TEST_F(TerminalTest, TheBarIsRedrawnOnlyOnChangeAndClearedForMessagesAndAtTheEnd) {
+  const std::string bar5 = "[#                       ]   5%";
+  {
+    TerminalInteraction terminal(Streams(false, true));
+    terminal.Progress(5);
+    terminal.Progress(5);
+    terminal.ProgressText("Writing");
+    terminal.ProgressText("Writing");
+    terminal.Error("disk full");
+    terminal.Progress(5);  // the message took the bar away: it comes back
+    terminal.EndProgress();
+    terminal.Progress(100);
+  }  // the end of the interaction clears what is left
+  EXPECT_EQ(err.str(), "\r" + bar5 + "\033[K" +                                      //
+                           "\r" + bar5 + "  Writing\033[K" +                         //
+                           "\r\033[Kvoluminar-cli: error: disk full\n" +             //
+                           "\r" + bar5 + "  Writing\033[K" +                         //
+                           "\r\033[K" +                                              //
+                           "\r[########################] 100%\033[K" + "\r\033[K");
+}
+
+TEST_F(TerminalTest, TheBarKeepsToTheTerminalsWidthWithoutSplittingCharacters) {
+  TerminalInteraction terminal(Streams(false, true, 11));
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "\xC3\xA9";  // é
+  terminal.ProgressText(text);
+  EXPECT_EQ(err.str(), "\r" + text.substr(0, 20) + "\033[K");
+}
+
+TEST_F(TerminalTest, CtrlCCancelsAndASecondOneEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        cli::InstallInterruptHandler();
+        TerminalInteraction terminal(Streams(false, false));
+        const bool before = terminal.Cancelled();
+        std::raise(SIGINT);
+        std::_Exit(!before && terminal.Cancelled() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "Ctrl-C again");
+  EXPECT_EXIT(
+      {
+        cli::InstallInterruptHandler();
+        std::raise(SIGINT);
+        std::raise(SIGINT);
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGINT), "");
+}
+
+}  // namespace
+}  // namespace voluminar
