@@ -100,6 +100,38 @@ Answer TerminalInteraction::AskYesNo(const std::string& text) { return Ask(text,
 
 Answer TerminalInteraction::AskYesNoCancel(const std::string& text) { return Ask(text, true); }
 
+int TerminalInteraction::SelectTrack(const std::vector<TrackChoice>& choices) {
+  const auto selectable = [&](int track) {
+    for (const TrackChoice& choice : choices)
+      if (choice.track == track && choice.selectable) return true;
+    return false;
+  };
+  ClearBar();
+  streams_.err << kProgramName << ": the image holds several data tracks:\n";
+  for (const TrackChoice& choice : choices)
+    streams_.err << (choice.track < 0 ? "  " : "    ") << choice.text << "\n";
+  if (policy_.track) {
+    if (selectable(*policy_.track)) return *policy_.track;
+    Error("track " + std::to_string(*policy_.track + 1) + " is not a data track of this image");
+    return -1;
+  }
+  if (streams_.inIsTerminal && !Cancelled()) {
+    for (;;) {
+      streams_.err << kProgramName << ": track number to read (Enter for the first): " << std::flush;
+      std::string line;
+      if (!std::getline(streams_.in, line) || line.find_first_not_of(' ') == std::string::npos) return -1;
+      try {
+        const int track = std::stoi(line) - 1;
+        if (selectable(track)) return track;
+      } catch (const std::exception&) {
+      }
+      streams_.err << kProgramName << ": not a data track of this list\n";
+    }
+  }
+  Say("", "the first track is read (--track N chooses another)");
+  return -1;
+}
+
 Answer TerminalInteraction::Ask(const std::string& text, bool withCancel) {
   const Answer refusal = withCancel ? Answer::Cancel : Answer::No;
   if (policy_.preset) {

@@ -15,6 +15,8 @@ namespace voluminar::cli {
 struct QuestionPolicy {
   std::optional<Answer> preset;
   std::string source;
+  // The track to read when an image holds several data tracks (an index in its track list).
+  std::optional<int> track;
 };
 
 struct TerminalStreams {
@@ -44,6 +46,7 @@ class TerminalInteraction final : public Interaction {
   void Information(const std::string& text) override;
   Answer AskYesNo(const std::string& text) override;
   Answer AskYesNoCancel(const std::string& text) override;
+  int SelectTrack(const std::vector<TrackChoice>& choices) override;
   void Progress(int percent) override;
   void ProgressText(const std::string& text) override;
   void ProcessEvents() override {}

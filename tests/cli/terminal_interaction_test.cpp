@@ -53,9 +53,9 @@ TEST_F(TerminalTest, APresetPolicyAnswersEvenAtATerminal) {
     Answer yesNo;
     Answer yesNoCancel;
   } cases[] = {
-      {{Answer::Yes, "--yes"}, Answer::Yes, Answer::Yes},
-      {{Answer::No, "--no"}, Answer::No, Answer::No},
-      {{Answer::Cancel, "--cancel"}, Answer::No, Answer::Cancel},
+      {{Answer::Yes, "--yes", {}}, Answer::Yes, Answer::Yes},
+      {{Answer::No, "--no", {}}, Answer::No, Answer::No},
+      {{Answer::Cancel, "--cancel", {}}, Answer::No, Answer::Cancel},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.policy.source);

@@ -20,6 +20,17 @@ Answer ScriptedInteraction::AskYesNoCancel(const std::string& text) {
   return Next(Box::Kind::YesNoCancel, text);
 }
 
+int ScriptedInteraction::SelectTrack(const std::vector<TrackChoice>& choices) {
+  trackQuestions.push_back(choices);
+  if (trackAnswers.empty()) {
+    ADD_FAILURE() << "unexpected track question";
+    return -1;
+  }
+  const int answer = trackAnswers.front();
+  trackAnswers.pop_front();
+  return answer;
+}
+
 std::vector<std::string> ScriptedInteraction::Texts() const {
   std::vector<std::string> texts;
   for (const Box& box : boxes) texts.push_back(box.text);

@@ -25,6 +25,8 @@ class ScriptedInteraction : public Interaction {
   void Information(const std::string& text) override { boxes.push_back({Box::Kind::Information, text}); }
   Answer AskYesNo(const std::string& text) override;
   Answer AskYesNoCancel(const std::string& text) override;
+  // Answers from trackAnswers (a track index, or -1 to cancel); records what was offered.
+  int SelectTrack(const std::vector<TrackChoice>& choices) override;
   void Progress(int percent) override { progress.push_back(percent); }
   void ProgressText(const std::string& text) override { progressTexts.push_back(text); }
   void ProcessEvents() override { ++eventPumps; }
@@ -35,6 +37,8 @@ class ScriptedInteraction : public Interaction {
   bool AllAnswersUsed() const { return answers_.empty(); }
 
   std::vector<Box> boxes;
+  std::deque<int> trackAnswers;
+  std::vector<std::vector<TrackChoice>> trackQuestions;
   std::vector<int> progress;
   std::vector<std::string> progressTexts;
   long eventPumps = 0;

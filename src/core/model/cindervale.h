@@ -18,6 +18,9 @@
 
 namespace voluminar {
 
+class ImageSectors;
+struct SectorGeometry;
+
 enum ProjectKind : uint8_t { kKindData = 0, kKindBootableData = 1, kKindAudio = 2 };
 enum SourceFormat : uint8_t { kSourceIso = 0, kSourceCue = 1, kSourceNrg = 2, kSourceOther = 3 };
 
@@ -70,6 +73,21 @@ class TCindervale {
   // with its .cue. True when the image was written.
   bool SaveImage(const std::string& targetName);
 
+  // Opening images (reader module).
+  bool OpenImage(const std::string& fileName);
+  // Reads a cue sheet into FTracks (emptied by the caller) and sets FDataFile.
+  bool OpenCueSheet(const std::string& cueFile);
+  bool CheckVideoCD();
+  // Imports the directory dir and everything below it from the ISO 9660 (tree 0) or the
+  // Joliet (tree 1) records of the opened image.
+  bool ReadDirectory(ImageSectors& image, TDirRec* dir, int tree);
+  // Copies a file node out of the opened image (action 0 extract, 1 view, 2 open) into folder,
+  // or into the temporary folder when folder is empty. The copied (or local) file's path goes
+  // to *shownPath for the caller to show.
+  bool ExtractFile(TDirRec* node, uint8_t action, uint8_t overwrite, const std::string& folder,
+                   std::string* shownPath = nullptr);
+  bool ExtractTree(TDirRec* node, const std::string& folder, uint8_t overwrite);
+
   // Volume settings.
   bool ResetVolumeSettings();
   void IncludeFileSystem(uint8_t bit) { FFileSystems |= static_cast<uint8_t>(1u << bit); }
@@ -87,6 +105,8 @@ class TCindervale {
   // Position of a node in FNodes; kept in step with the list so lookups are not linear.
   std::size_t PositionOf(const TDirRec* node) const;
   const TextCodec& Codec() const { return *codec_; }
+  // Where the opened image's blocks lie in FDataFile.
+  SectorGeometry Geometry() const;
   Interaction& UserInteraction() const { return interaction_; }
 
   std::vector<std::unique_ptr<TMyTrack>> FTracks;
@@ -120,6 +140,10 @@ class TCindervale {
   std::string TempPath;
 
  private:
+  void ChooseTrack();
+  void SetGeometry(const SectorGeometry& geometry);
+  // Reads the descriptors of the opened file and imports its tree.
+  bool ReadVolume(SectorGeometry geometry);
   // AddFromDisk with the parent's last child known, so a folder of n entries is added in O(n).
   TDirRec* AddEntry(TDirRec* parent, TDirRec* lastChild, const std::string& path,
                     const CalendarTime& time, uint64_t size, bool isDirectory);

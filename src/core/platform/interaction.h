@@ -3,10 +3,18 @@
 // The desktop app, the command line and the tests each give their own implementation.
 
 #include <string>
+#include <vector>
 
 namespace voluminar {
 
 enum class Answer { Yes, No, Cancel };
+
+// One line of the track choice: a session heading, or a track under it.
+struct TrackChoice {
+  std::string text;
+  int track = -1;  // index in the project's track list; -1 for a session heading
+  bool selectable = false;  // data tracks only
+};
 
 class Interaction {
  public:
@@ -20,6 +28,10 @@ class Interaction {
   virtual Answer AskYesNo(const std::string& text) = 0;
   // Yes, No or Cancel.
   virtual Answer AskYesNoCancel(const std::string& text) = 0;
+
+  // Which data track to read, from the list in order (sessions with their tracks under them).
+  // Returns the chosen TrackChoice::track, or -1 when the person cancelled.
+  virtual int SelectTrack(const std::vector<TrackChoice>& choices) = 0;
 
   // Position 0..100 of the gauge that shows the running operation.
   virtual void Progress(int percent) = 0;
@@ -47,6 +59,7 @@ class SilentInteraction final : public Interaction {
   void Information(const std::string&) override {}
   Answer AskYesNo(const std::string&) override { return Answer::No; }
   Answer AskYesNoCancel(const std::string&) override { return Answer::Cancel; }
+  int SelectTrack(const std::vector<TrackChoice>&) override { return -1; }
   void Progress(int) override {}
   void ProgressText(const std::string&) override {}
   void ProcessEvents() override {}

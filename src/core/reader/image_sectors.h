@@ -1,0 +1,51 @@
+#pragma once
+// The opened image file as logical blocks: every reader of it (tree import, extraction, the
+// save's copy, the boot reader) asks here, so the sector geometry lives in one place.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace voluminar {
+
+constexpr uint32_t kLogicalBlock = 2048;
+
+struct SectorGeometry {
+  uint16_t sectorSize = 2048;      // bytes of one sector in the file
+  uint16_t userDataSize = 2048;    // bytes of user data in a sector
+  uint16_t userDataOffset = 0;     // where they start
+  int32_t trackOffset = 0;         // sectors in front of logical block 0
+};
+
+class ImageSectors {
+ public:
+  // Opens the file for reading; throws std::system_error naming it.
+  ImageSectors(const std::string& path, SectorGeometry geometry);
+  ~ImageSectors();
+  ImageSectors(const ImageSectors&) = delete;
+  ImageSectors& operator=(const ImageSectors&) = delete;
+
+  const SectorGeometry& Geometry() const { return geometry_; }
+  uint64_t FileSize() const { return fileSize_; }
+  // Sectors the file holds whole.
+  uint64_t SectorCount() const { return fileSize_ / geometry_.sectorSize; }
+
+  // Copies the user data of count file sectors from sector `first` on, each into 2048 bytes
+  // of out (never more, whatever the geometry says). Sectors past the end of the file are
+  // left out: returns how many sectors were there; their blocks are filled, the rest zeroed.
+  uint64_t ReadSectors(uint64_t first, uint64_t count, uint8_t* out);
+  // The same for logical blocks, which stand trackOffset sectors into the file.
+  uint64_t ReadBlocks(uint64_t block, uint64_t count, uint8_t* out) {
+    return ReadSectors(block + static_cast<uint64_t>(geometry_.trackOffset), count, out);
+  }
+  // Raw bytes of the file at an offset; returns the bytes that were there.
+  std::size_t ReadRaw(uint64_t offset, std::size_t size, uint8_t* out);
+
+ private:
+  std::string path_;
+  SectorGeometry geometry_;
+  int fd_ = -1;
+  uint64_t fileSize_ = 0;
+};
+
+}  // namespace voluminar

@@ -1,0 +1,236 @@
+// Opening an image file as the project: container, track list, sector geometry, volume
+// descriptors, then the tree.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "core/model/cindervale.h"
+#include "core/model/names.h"
+#include "core/reader/bcd.h"
+#include "core/reader/image_sectors.h"
+
+namespace voluminar {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+constexpr int32_t kNrgTrackOffset = 150;
+
+std::string LowerExtension(const std::string& path) {
+  std::string extension = fs::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+bool IsDescriptor(const uint8_t* block) { return std::memcmp(block + 1, "CD001\x01", 6) == 0; }
+bool HasJolietEscape(const uint8_t* block) { return block[88] == '%' && block[89] == '/'; }
+
+// The cue sheet beside a .bin: the same name with .cue, in either letter case.
+std::string CueBeside(const std::string& binFile) {
+  const std::string base = binFile.substr(0, binFile.size() - 4);
+  for (const char* extension : {".cue", ".CUE", ".Cue"})
+    if (Exists(base + extension)) return base + extension;
+  return {};
+}
+
+// A cue name for a raw image that has none yet, not taken by another file.
+std::string FreeCueName(const std::string& fileName) {
+  std::string name = fs::path(fileName).replace_extension(".cue").string();
+  const std::string stem = fileName.size() > 4 ? fileName.substr(0, fileName.size() - 4) : fileName;
+  for (int n = 1; Exists(name); ++n) name = stem + std::to_string(n) + ".cue";
+  return name;
+}
+
+SectorGeometry GeometryOfMode(uint8_t mode, SectorGeometry geometry) {
+  switch (mode) {
+    case kModeAudio: return {2352, 2352, 0, geometry.trackOffset};
+    case kModeMode1_2048: return {2048, 2048, 0, geometry.trackOffset};
+    case kModeMode1_2352: return {2352, 2048, 16, geometry.trackOffset};
+    // Mode 2 without sync and header: an 8-byte sub-header, then Form 1's 2048 bytes.
+    case kModeMode2_2336: return {2336, 2048, 8, geometry.trackOffset};
+    case kModeMode2_2352: return {2352, 2048, 24, geometry.trackOffset};
+    default: return geometry;
+  }
+}
+
+std::string TrackText(int number, const TMyTrack& track, const std::string& modeText) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Track %.2d    %.2d:%.2d:%.2d    %s", number, BcdToInt(track.StartMinute),
+                BcdToInt(track.StartSecond), BcdToInt(track.StartFrame), modeText.c_str());
+  return text;
+}
+
+bool IsDataMode(uint8_t mode) { return mode >= kModeMode1_2048 && mode <= kModeMode2_2352; }
+
+}  // namespace
+
+bool TCindervale::CheckVideoCD() {
+  if (FTracks.size() < 2) return false;
+  const TMyTrack &a = *FTracks[0], &b = *FTracks[1];
+  if (a.Session != b.Session || a.Mode != kModeMode2_2352 || b.Mode != kModeMode2_2352) return false;
+  FCanSave = false;
+  interaction_.Warning("Can not edit Vedio CD, software will not save this file.");
+  return true;
+}
+
+bool TCindervale::OpenImage(const std::string& fileName) {
+  try {
+    FFileSystems = kFsIso9660;
+    FCanSave = true;
+    const std::string extension = LowerExtension(fileName);
+    FSourceFormat = extension == ".iso" ? kSourceIso
+                    : (extension == ".cue" || extension == ".bin") ? kSourceCue
+                    : extension == ".nrg" ? kSourceNrg
+                                          : kSourceOther;
+    FTracks.clear();
+    SectorGeometry geometry;
+    FSessionStart = 0;
+
+    if (FSourceFormat == kSourceIso) {
+      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, kModeMode1_2048, 0, 0, 0, 0, {}}));
+      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{0, 0, 0, 0, 0, 0, {}}));
+      FImageFile = FDataFile = fileName;
+    } else {
+      const std::string cue = extension == ".cue" ? fileName : extension == ".bin" ? CueBeside(fileName) : "";
+      if (!cue.empty()) {
+        if (!OpenCueSheet(cue)) return false;
+        FImageFile = cue;
+      } else {
+        FDataFile = fileName;
+        FImageFile = FreeCueName(fileName);
+        ImageSectors probe(fileName, {});
+        uint8_t head[12] = {};
+        const bool raw = probe.ReadRaw(0, sizeof head, head) == sizeof head && std::memcmp(head, kSync, 12) == 0;
+        FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, raw ? kModeMode1_2352 : kModeMode1_2048, 0, 0, 0, 0, {}}));
+      }
+      FKind = kKindData;
+      geometry.trackOffset = FSourceFormat == kSourceNrg ? kNrgTrackOffset : 0;
+
+      const uint8_t mode = FTracks.front()->Mode;
+      if (IsDataMode(mode) && !CheckVideoCD()) ChooseTrack();
+      geometry = GeometryOfMode(mode, geometry);
+      if (mode == kModeAudio) {
+        FKind = kKindAudio;
+        std::error_code error;
+        FTotalSize = static_cast<int64_t>(fs::file_size(FDataFile, error));
+        RecalcTotals();
+        SetGeometry(geometry);
+        return true;
+      }
+    }
+    return ReadVolume(geometry);
+  } catch (const std::exception& failure) {
+    interaction_.Error(failure.what());
+    return false;
+  }
+}
+
+// More than one data track: the person chooses the one whose descriptors are read.
+void TCindervale::ChooseTrack() {
+  int dataTracks = 0;
+  for (const auto& track : FTracks) dataTracks += IsDataMode(track->Mode) ? 1 : 0;
+  if (dataTracks < 2) return;
+
+  std::vector<TrackChoice> choices;
+  int session = 0;
+  std::string modeText;
+  for (std::size_t i = 0; i < FTracks.size(); ++i) {
+    const TMyTrack& track = *FTracks[i];
+    if (track.Session != session) {
+      session = track.Session;
+      char heading[32];
+      std::snprintf(heading, sizeof heading, "Session %.2d", session);
+      choices.push_back({heading, -1, false});
+    }
+    if (track.Mode == kModeAudio) modeText = "AUDIO";
+    else if (track.Mode == kModeMode1_2048 || track.Mode == kModeMode1_2352) modeText = "MODE1";
+    else if (track.Mode == kModeMode2_2336 || track.Mode == kModeMode2_2352) modeText = "MODE2";
+    choices.push_back({TrackText(static_cast<int>(i) + 1, track, modeText), static_cast<int>(i), IsDataMode(track.Mode)});
+  }
+  const int chosen = interaction_.SelectTrack(choices);
+  if (chosen < 0 || chosen >= static_cast<int>(FTracks.size()) || !IsDataMode(FTracks[chosen]->Mode)) return;
+  const TMyTrack& track = *FTracks[chosen];
+  FSessionStart = MsfToLba(static_cast<uint8_t>(BcdToInt(track.StartMinute)), static_cast<uint8_t>(BcdToInt(track.StartSecond)),
+                           static_cast<uint8_t>(BcdToInt(track.StartFrame))) + 150;
+}
+
+void TCindervale::SetGeometry(const SectorGeometry& geometry) {
+  FSectorSize = geometry.sectorSize;
+  FUserDataSize = geometry.userDataSize;
+  FUserDataOffset = geometry.userDataOffset;
+  FTrackOffset = geometry.trackOffset;
+}
+
+SectorGeometry TCindervale::Geometry() const {
+  return {FSectorSize, FUserDataSize, FUserDataOffset, FTrackOffset};
+}
+
+bool TCindervale::ReadVolume(SectorGeometry geometry) {
+  // Raw sectors say themselves where their user data lies: after the header in Mode 1,
+  // after the sub-header in Mode 2.
+  if (geometry.sectorSize == 2352) {
+    ImageSectors probe(FDataFile, geometry);
+    uint8_t header[16] = {};
+    const uint64_t at = (uint64_t(geometry.trackOffset) + uint64_t(FSessionStart) + 16) * 2352;
+    if (probe.ReadRaw(at, sizeof header, header) == sizeof header && std::memcmp(header, kSync, 12) == 0)
+      geometry.userDataOffset = header[15] == 2 ? 24 : header[15] == 1 ? 16 : geometry.userDataOffset;
+  }
+  SetGeometry(geometry);
+  ImageSectors image(FDataFile, geometry);
+
+  const uint64_t descriptorBase = uint64_t(FSessionStart);
+  image.ReadBlocks(descriptorBase + 16, 1, FPvd.data());
+  if (FPvd[0] != 1 || !IsDescriptor(FPvd.data())) {
+    interaction_.Error("Unknown file format.");
+    return false;
+  }
+  // The Joliet search: every descriptor keeps it going, the end of the file stops it.
+  for (uint64_t sector = descriptorBase + 17;; ++sector) {
+    if (image.ReadBlocks(sector, 1, FSvd.data()) == 0) {
+      FSvd.fill(0);
+      break;
+    }
+    if (!IsDescriptor(FSvd.data()) || HasJolietEscape(FSvd.data())) break;
+  }
+  FHasJolietSvd = HasJolietEscape(FSvd.data());
+  if (FHasJolietSvd) IncludeFileSystem(1);
+
+  ClearNodes();
+  auto root = std::make_unique<TDirRec>();
+  std::memcpy(root->IsoEntry.Bytes(), FPvd.data() + kRootRecordPosition + 1, sizeof(TDirEntry));
+  if (FHasJolietSvd) {
+    std::memcpy(root->JolietEntry.Bytes(), FSvd.data() + kRootRecordPosition + 1, sizeof(TDirEntry));
+  } else {
+    root->JolietEntry = root->IsoEntry;
+    root->JolietEntry.NameLen = 2;
+  }
+  root->IsoName.assign(1, '\0');
+  IsoToJolietName(*codec_, root->IsoName, root->JolietName);
+  root->Level = 1;
+  // The root is a directory whatever its record's flags say.
+  root->IsoEntry.FileFlags |= kDirectoryFlag;
+  root->JolietEntry.FileFlags |= kDirectoryFlag;
+  TDirRec* rootNode = AppendNode(std::move(root));
+
+  FTotalSize = 0;
+  const bool read = ReadDirectory(image, rootNode, FHasJolietSvd ? 1 : 0);
+  FKind = kKindData;
+  RecalcTotals();
+  UpdateFillGauge();
+  return read;
+}
+
+}  // namespace voluminar

@@ -1,0 +1,139 @@
+// Importing an image's directory hierarchy into the tree. Every length, offset and count in
+// the records is outside input: bounded, and a bad one only costs its own directory or record.
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/model/cindervale.h"
+#include "core/model/names.h"
+#include "core/reader/image_sectors.h"
+
+namespace voluminar {
+namespace {
+
+constexpr uint32_t kMaxDirectoryBytes = 64u << 20;  // far beyond any real directory
+constexpr uint16_t kMaxDepth = 1000;
+const char* const kUnnamed = "_";
+
+// Both names from the identifier of the tree being read.
+void SetNamesFromRecord(const TextCodec& codec, TDirRec& node, int tree, const uint8_t* identifier,
+                        std::size_t length) {
+  if (tree == 0) {
+    node.IsoName.assign(reinterpret_cast<const char*>(identifier), length);
+    if (node.IsoName.empty()) node.IsoName = kUnnamed;
+    if (!IsoToJolietName(codec, node.IsoName, node.JolietName)) TextToJolietName(codec, kUnnamed, node.JolietName);
+  } else {
+    // A UCS-2 name has whole 2-byte units; a stray last byte is dropped.
+    node.JolietName.assign(reinterpret_cast<const char*>(identifier), length - length % 2);
+    if (node.JolietName.empty()) TextToJolietName(codec, kUnnamed, node.JolietName);
+    if (!JolietToIsoName(codec, node.JolietName, node.IsoName) || node.IsoName.empty()) node.IsoName = kUnnamed;
+  }
+  node.IsoEntry.NameLen = NameLenOf(node.IsoName);
+  node.JolietEntry.NameLen = NameLenOf(node.JolietName);
+}
+
+}  // namespace
+
+bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
+  std::set<uint32_t> readExtents;
+  std::vector<TDirRec*> pending{top};
+  std::string firstProblem;
+  int problems = 0;
+  const auto problem = [&](const std::string& text) {
+    if (problems++ == 0) firstProblem = text;
+  };
+
+  while (!pending.empty()) {
+    TDirRec* dir = pending.back();
+    pending.pop_back();
+    const TDirEntry& self = tree == 0 ? dir->IsoEntry : dir->JolietEntry;
+    const uint32_t extent = self.Extent(), length = self.DataLength();
+    // A directory that points at itself, an ancestor or any directory read before would
+    // make the walk endless or explode; it stays empty.
+    if (!readExtents.insert(extent).second) continue;
+    if (dir->Level >= kMaxDepth) {
+      problem("Folders nested deeper than " + std::to_string(kMaxDepth) + " levels were left out.");
+      continue;
+    }
+    if (length < 68 || length > kMaxDirectoryBytes) {
+      problem("A folder of the image has an unusable size (" + std::to_string(length) + " bytes).");
+      continue;
+    }
+
+    std::vector<uint8_t> buffer;
+    try {
+      const uint64_t blocks = (uint64_t{length} + kLogicalBlock - 1) / kLogicalBlock;
+      buffer.resize(static_cast<std::size_t>(blocks * kLogicalBlock));
+      if (image.ReadBlocks(extent, blocks, buffer.data()) < blocks)
+        problem("A folder of the image lies past the end of the file.");
+    } catch (const std::exception& failure) {
+      problem(failure.what());
+      continue;
+    }
+    const std::size_t size = length;
+
+    // Skip "." and "..", whatever they hold.
+    std::size_t p = buffer[0];
+    if (p == 0 || p >= size) continue;
+    p += buffer[p];
+
+    const std::size_t first = NodeCount();
+    while (p + 32 <= size) {
+      const std::size_t recordLength = buffer[p++];
+      if (recordLength == 0) {
+        // The rest of this block holds no record.
+        if (size - p >= kLogicalBlock) p = (p + kLogicalBlock - 1) / kLogicalBlock * kLogicalBlock;
+        continue;
+      }
+      const std::size_t body = recordLength - 1;
+      const std::size_t start = p;
+      p += body;
+      if (body < sizeof(TDirEntry) || start + body > size) {
+        problem("A record of the image's folders is damaged and was left out.");
+        continue;
+      }
+      const uint8_t* bytes = buffer.data() + start;
+      const std::size_t nameLength = bytes[31];
+      if (sizeof(TDirEntry) + nameLength > body) {
+        problem("A record of the image's folders is damaged and was left out.");
+        continue;
+      }
+      auto node = std::make_unique<TDirRec>();
+      TDirEntry& entry = tree == 0 ? node->IsoEntry : node->JolietEntry;
+      std::memcpy(entry.Bytes(), bytes, sizeof(TDirEntry));
+      (tree == 0 ? node->JolietEntry : node->IsoEntry) = entry;
+      SetNamesFromRecord(*codec_, *node, tree, bytes + sizeof(TDirEntry), nameLength);
+      node->Parent = dir;
+      node->Origin = 0;
+      node->Level = static_cast<uint16_t>(dir->Level + 1);
+      AppendNode(std::move(node));
+    }
+
+    const std::size_t last = NodeCount();
+    if (first == last) continue;
+    dir->FirstChild = Node(first);
+    for (std::size_t i = first; i + 1 < last; ++i) Node(i)->NextSibling = Node(i + 1);
+    // Depth first, in record order: the last child goes on the stack first.
+    for (std::size_t i = last; i-- > first;) {
+      TDirRec* child = Node(i);
+      const TDirEntry& entry = tree == 0 ? child->IsoEntry : child->JolietEntry;
+      if (entry.FileFlags & kDirectoryFlag) {
+        pending.push_back(child);
+      } else {
+        FTotalSize += entry.DataLength();
+      }
+    }
+    interaction_.ProcessEvents();
+  }
+
+  if (problems > 0)
+    interaction_.Warning(firstProblem +
+                         (problems > 1 ? " (" + std::to_string(problems - 1) + " more problems like it)" : ""));
+  return true;
+}
+
+}  // namespace voluminar
