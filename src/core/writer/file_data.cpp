@@ -10,12 +10,12 @@
 #include <system_error>
 #include <vector>
 
+#include "core/reader/image_sectors.h"
 #include "core/writer/layout.h"
 
 namespace voluminar {
 namespace {
 
-constexpr uint32_t kImageChunkSectors = 100;
 
 class FileDescriptor {
  public:
@@ -58,11 +58,12 @@ FileDataWriter::FileDataWriter(TCindervale& project, OutputFile& output)
     : project_(project), output_(output), interaction_(project.UserInteraction()) {}
 
 bool FileDataWriter::WriteAllFileData() {
-  std::unique_ptr<FileDescriptor> source;
+  std::unique_ptr<ImageSectors> source;
   if (!project_.FDataFile.empty()) {
-    source = std::make_unique<FileDescriptor>(::open(project_.FDataFile.c_str(), O_RDONLY | O_CLOEXEC));
-    if (source->Get() < 0) {
-      interaction_.Error(OpenError(project_.FDataFile, errno).what());
+    try {
+      source = std::make_unique<ImageSectors>(project_.FDataFile, project_.Geometry());
+    } catch (const std::exception& failure) {
+      interaction_.Error(failure.what());
       return false;
     }
   }
@@ -70,7 +71,7 @@ bool FileDataWriter::WriteAllFileData() {
     const TDirRec& node = *project_.Node(i);
     if (node.IsoEntry.DataLength() == 0) continue;
     try {
-      WriteFileData(node, source ? source->Get() : -1);
+      WriteFileData(node, source.get());
     } catch (const SaveCancelled&) {
       throw;
     } catch (const std::exception& failure) {
@@ -81,11 +82,11 @@ bool FileDataWriter::WriteAllFileData() {
   return true;
 }
 
-void FileDataWriter::WriteFileData(const TDirRec& node, int sourceFd) {
+void FileDataWriter::WriteFileData(const TDirRec& node, ImageSectors* source) {
   interaction_.ProcessEvents();
   if (interaction_.Cancelled()) throw SaveCancelled();
   if (!node.SourcePath.empty()) WriteLocalFile(node);
-  else WriteFromImage(node, sourceFd);
+  else WriteFromImage(node, source);
   output_.PadToBlock();
 }
 
@@ -113,43 +114,22 @@ void FileDataWriter::WriteLocalFile(const TDirRec& node) {
   if (done != size) throw ChangedError(path);
 }
 
-void FileDataWriter::WriteFromImage(const TDirRec& node, int sourceFd) {
-  if (sourceFd < 0) throw std::runtime_error("The image the file comes from is not open.");
-  const uint32_t sectorSize = project_.FSectorSize, userSize = project_.FUserDataSize;
-  const uint32_t userOffset = project_.FUserDataOffset;
-  if (sectorSize == 0 || userSize == 0 || userOffset + userSize > sectorSize)
-    throw std::runtime_error("The opened image has an unusable sector format.");
+void FileDataWriter::WriteFromImage(const TDirRec& node, ImageSectors* source) {
+  if (!source) throw std::runtime_error("The image the file comes from is not open.");
   uint64_t remaining = node.JolietEntry.DataLength();
-  uint64_t sector = static_cast<uint64_t>(static_cast<int64_t>(project_.FTrackOffset) + node.SourceExtent);
-  std::vector<uint8_t> chunk(static_cast<std::size_t>(kImageChunkSectors) * sectorSize);
-
+  uint64_t block = node.SourceExtent;
+  // Blocks are read straight into the output buffer, whatever sectors hold them in the source.
+  constexpr uint64_t kChunkBlocks = OutputFile::kBufferSize / kLogicalBlock;
   while (remaining > 0) {
-    const uint64_t sectorsLeft = (remaining + userSize - 1) / userSize;
-    const auto sectors = static_cast<uint32_t>(std::min<uint64_t>(sectorsLeft, kImageChunkSectors));
-    const std::size_t bytes = static_cast<std::size_t>(sectors) * sectorSize;
-    std::size_t got = 0;
-    while (got < bytes) {
-      const ssize_t n = ::pread(sourceFd, chunk.data() + got, bytes - got,
-                                static_cast<off_t>(sector * sectorSize + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw std::system_error(errno, std::generic_category(), project_.FDataFile);
-      if (n == 0) throw std::runtime_error("The image \"" + project_.FDataFile + "\" ends inside a file's data.");
-      got += static_cast<std::size_t>(n);
-    }
-    const uint64_t take = std::min<uint64_t>(remaining, static_cast<uint64_t>(sectors) * userSize);
-    if (userSize == sectorSize) {
-      output_.Write(chunk.data(), static_cast<std::size_t>(take));
-    } else {
-      uint64_t left = take;
-      for (uint32_t s = 0; s < sectors && left > 0; ++s) {
-        const auto part = static_cast<std::size_t>(std::min<uint64_t>(left, userSize));
-        output_.Write(chunk.data() + static_cast<std::size_t>(s) * sectorSize + userOffset, part);
-        left -= part;
-      }
-    }
+    const uint64_t blocks = std::min<uint64_t>((remaining + kLogicalBlock - 1) / kLogicalBlock, kChunkBlocks);
+    uint8_t* room = output_.Claim(static_cast<std::size_t>(blocks * kLogicalBlock));
+    if (source->ReadBlocks(block, blocks, room) < blocks)
+      throw std::runtime_error("The image \"" + project_.FDataFile + "\" ends inside a file's data.");
+    const uint64_t take = std::min<uint64_t>(remaining, blocks * kLogicalBlock);
+    output_.Commit(static_cast<std::size_t>(take));
     Advance(take);
     remaining -= take;
-    sector += sectors;
+    block += blocks;
     interaction_.ProcessEvents();
     if (interaction_.Cancelled()) throw SaveCancelled();
   }

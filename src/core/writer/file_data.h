@@ -11,6 +11,8 @@
 
 namespace voluminar {
 
+class ImageSectors;
+
 // The person stopped the save.
 struct SaveCancelled : std::runtime_error {
   SaveCancelled() : std::runtime_error("cancelled") {}
@@ -23,9 +25,9 @@ class FileDataWriter {
   bool WriteAllFileData();
 
  private:
-  void WriteFileData(const TDirRec& node, int sourceFd);
+  void WriteFileData(const TDirRec& node, ImageSectors* source);
   void WriteLocalFile(const TDirRec& node);
-  void WriteFromImage(const TDirRec& node, int sourceFd);
+  void WriteFromImage(const TDirRec& node, ImageSectors* source);
   void Advance(uint64_t bytes);
 
   TCindervale& project_;
