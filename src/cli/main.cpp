@@ -6,6 +6,10 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/convert_command.h"
+#include "cli/extract_command.h"
+#include "cli/info_command.h"
+#include "cli/ls_command.h"
 #include "cli/make_command.h"
 #include "cli/program.h"
 #include "cli/terminal_interaction.h"
@@ -40,6 +44,10 @@ int main(int argc, char** argv) {
 
   CommandRun run;
   AddMakeCommand(app, run);
+  AddInfoCommand(app, run);
+  AddLsCommand(app, run);
+  AddExtractCommand(app, run);
+  AddConvertCommand(app, run);
 
   try {
     app.parse(argc, argv);

@@ -65,6 +65,14 @@ Names:
     Joliet              up to 64 characters, or 110 with --joliet-long, letter case and
                         Unicode kept: what Windows, macOS and Linux show.
 
+Boot:
+  --boot FILE makes an El Torito bootable image; what the BIOS is shown follows from FILE:
+    a FAT12 image of exactly 1,228,800, 1,474,560 or 2,949,120 bytes
+                        a 1.2, 1.44 or 2.88 MB floppy;
+    a boot sector that names FAT16, FAT32 or NTFS
+                        a hard disk;
+    anything else       no emulation: the BIOS loads the file and runs it.
+
 Exit status: 0 the image was written; 1 it was not; 2 a wrong command line;
 130 stopped with Ctrl-C (a half-written image is deleted).
 
@@ -75,6 +83,8 @@ Examples:
       The root holds what public_html holds; the disc is labelled WEBSITE.
   voluminar-cli make -o disc.cue --publisher "Jane Doe" --joliet-long music/
       Writes disc.bin and disc.cue.
+  voluminar-cli make -o rescue.iso --boot floppy.img tools/
+      A bootable disc that starts as the 1.44 MB floppy floppy.img, with what tools holds.
 )";
 
 // The name an entry gets in the image: the part after the last '/', trailing ones ignored.
@@ -210,6 +220,10 @@ std::string InputThatIsOutput(const TCindervale& project, const std::string& out
   for (const std::string& file : OutputFiles(output)) {
     struct stat written {};
     if (stat(file.c_str(), &written) != 0 || !S_ISREG(written.st_mode)) continue;
+    struct stat boot {};
+    if (project.FKind == kKindBootableData && stat(project.FBoot.ImageFile.c_str(), &boot) == 0 &&
+        SameFile(boot, written))
+      return file;
     for (const auto& node : project.Nodes()) {
       // Sizes first: only a file of the very same size can be the same file.
       if (node->SourcePath.empty() || IsDirectory(*node) ||
@@ -254,8 +268,14 @@ CLI::App* AddMakeCommand(CLI::App& app, CommandRun& run) {
       ->check([](const std::string& level) { return level == "1" || level == "2" ? "" : "must be 1 or 2"; })
       ->type_name("1|2");
   make->add_flag("--joliet-long", options->jolietLong, "Joliet names up to 110 characters instead of 64");
+  make->add_option("--boot", options->bootImage,
+                   "Make the image bootable with this boot image: a .btf, or a floppy or hard-disk image "
+                   "(see Boot below)")
+      ->type_name("FILE");
   make->add_flag_callback("--no-joliet", [options] { options->joliet = false; },
                           "Mark the Joliet names as absent: readers then show the ISO 9660 names");
+  make->add_flag("--udf", options->udf,
+                 "Add a UDF 1.02 file system with the Joliet names; its files share the ISO 9660 data");
 
   make->callback([options, &run] {
     run = [options](TerminalInteraction& terminal) { return RunMake(*options, terminal); };
@@ -274,6 +294,7 @@ void ApplyMakeOptions(TCindervale& project, const MakeOptions& options) {
   properties.joliet = options.joliet;
   properties.isoLevel = options.isoLevel == 2 ? 1 : 0;
   properties.jolietLevel = options.jolietLong ? 1 : 0;
+  properties.udf = options.udf;
   project.ApplyVolumeProperties(properties);
 }
 
@@ -296,6 +317,10 @@ int RunMake(const MakeOptions& options, TerminalInteraction& interaction) {
     return kExitFailed;
   }
   ApplyMakeOptions(project, options);
+  if (!options.bootImage.empty() && !project.LoadBootImage(options.bootImage)) {
+    interaction.Information("no image was written");
+    return kExitFailed;
+  }
   const bool added = AddMakePaths(project, options.paths);
   if (interaction.Cancelled()) return Stopped(interaction);
   // An entry deep in a folder that could not be added is reported only by its message.

@@ -23,6 +23,8 @@ struct MakeOptions {
   bool joliet = true;
   int isoLevel = 1;
   bool jolietLong = false;
+  bool udf = false;  // a UDF file system beside ISO 9660 and Joliet
+  std::string bootImage;  // empty: not bootable
 };
 
 // Adds `make` to app; run is set to its work when it is the command chosen.

@@ -75,6 +75,12 @@ class TCindervale {
 
   // Opening images (reader module).
   bool OpenImage(const std::string& fileName);
+  // Boot images (boot module). LoadBootImage takes a local boot image file, the emulation
+  // following from its contents; false, after showing the system's reason, when it cannot be
+  // read. ReadBootInfo takes the opened image's boot catalog; an image without a readable
+  // one stays a plain data image.
+  bool LoadBootImage(const std::string& fileName);
+  void ReadBootInfo(ImageSectors& image);
   // Reads a cue sheet into FTracks (emptied by the caller) and sets FDataFile.
   bool OpenCueSheet(const std::string& cueFile);
   bool CheckVideoCD();

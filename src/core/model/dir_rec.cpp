@@ -1,9 +1,8 @@
 #include "core/model/dir_rec.h"
 
-namespace voluminar {
+#include "core/model/udf_file.h"
 
-// The UDF layout record is completed by the UDF writer; until then a node never owns one.
-struct TUDFFile {};
+namespace voluminar {
 
 void TUDFFileDeleter::operator()(TUDFFile* file) const { delete file; }
 

@@ -40,7 +40,7 @@ static_assert(sizeof(TDirEntry) == 32, "a directory record half is 32 bytes on d
 
 constexpr uint8_t kDirectoryFlag = 0x02;
 
-struct TUDFFile;  // per-node UDF layout, made while an image with UDF is saved
+struct TUDFFile;  // per-node UDF layout (udf_file.h), made while an image with UDF is saved
 struct TUDFFileDeleter {
   void operator()(TUDFFile* file) const;
 };

@@ -230,6 +230,7 @@ bool TCindervale::ReadVolume(SectorGeometry geometry) {
   FKind = kKindData;
   RecalcTotals();
   UpdateFillGauge();
+  if (read) ReadBootInfo(image);
   return read;
 }
 

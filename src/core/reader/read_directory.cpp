@@ -54,7 +54,10 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
     const uint32_t extent = self.Extent(), length = self.DataLength();
     // A directory that points at itself, an ancestor or any directory read before would
     // make the walk endless or explode; it stays empty.
-    if (!readExtents.insert(extent).second) continue;
+    if (!readExtents.insert(extent).second) {
+      problem("A folder of the image points at a folder read before; it was left empty.");
+      continue;
+    }
     if (dir->Level >= kMaxDepth) {
       problem("Folders nested deeper than " + std::to_string(kMaxDepth) + " levels were left out.");
       continue;
@@ -64,17 +67,22 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
       continue;
     }
 
+    // Only the blocks the file holds are read, so a size or extent beyond it costs neither
+    // memory nor time, however many folders claim one.
+    const uint64_t blocks = (uint64_t{length} + kLogicalBlock - 1) / kLogicalBlock;
+    const uint64_t sector = uint64_t{extent} + static_cast<uint64_t>(image.Geometry().trackOffset);
+    const uint64_t held = sector < image.SectorCount() ? std::min(blocks, image.SectorCount() - sector) : 0;
+    if (held < blocks) problem("A folder of the image lies past the end of the file.");
+    if (held == 0) continue;
     std::vector<uint8_t> buffer;
     try {
-      const uint64_t blocks = (uint64_t{length} + kLogicalBlock - 1) / kLogicalBlock;
-      buffer.resize(static_cast<std::size_t>(blocks * kLogicalBlock));
-      if (image.ReadBlocks(extent, blocks, buffer.data()) < blocks)
-        problem("A folder of the image lies past the end of the file.");
+      buffer.resize(static_cast<std::size_t>(held * kLogicalBlock));
+      image.ReadBlocks(extent, held, buffer.data());
     } catch (const std::exception& failure) {
       problem(failure.what());
       continue;
     }
-    const std::size_t size = length;
+    const std::size_t size = std::min<std::size_t>(length, buffer.size());
 
     // Skip "." and "..", whatever they hold.
     std::size_t p = buffer[0];

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/boot/boot_layout.h"
 #include "core/model/volume_settings.h"
+#include "core/writer/udf_layout.h"
 
 namespace voluminar {
 
@@ -102,6 +104,8 @@ ImageLayout LayOutImage(TCindervale& project) {
   layout.isoDirBlocks = DirBlocks(project, Tree::Iso);
   layout.jolietDirBlocks = DirBlocks(project, Tree::Joliet);
 
+  LayOutUdf(project, layout);
+  LayOutBoot(project, layout);
   const uint32_t firstDirectory = layout.FirstDirectoryLba();
   project.FFirstFileLba =
       static_cast<int32_t>(firstDirectory + layout.isoDirBlocks + layout.jolietDirBlocks + layout.udfEntryBlocks);
@@ -122,6 +126,7 @@ ImageLayout LayOutImage(TCindervale& project) {
   describe(project.FSvd, layout.jolietPathTableBytes, layout.JolietPathTableLba(), root.JolietEntry);
 
   project.FFileBlocks = static_cast<int64_t>(CountFileBlocks(project));
+  PlaceUdfPartition(project, layout);
   return layout;
 }
 

@@ -13,11 +13,14 @@
 #include <system_error>
 #include <vector>
 
+#include "core/boot/boot_writer.h"
 #include "core/writer/data_cue_sheet.h"
 #include "core/writer/file_data.h"
 #include "core/writer/iso_structures.h"
 #include "core/writer/layout.h"
 #include "core/writer/output_file.h"
+#include "core/writer/udf_layout.h"
+#include "core/writer/udf_writer.h"
 
 namespace voluminar {
 namespace {
@@ -48,6 +51,12 @@ bool SameFile(const std::string& a, const std::string& b) {
   return fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal();
 }
 
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return fs::absolute(a, error).lexically_normal().parent_path() ==
+         fs::absolute(b, error).lexically_normal().parent_path();
+}
+
 bool Exists(const std::string& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(path, error));
@@ -72,8 +81,14 @@ TVolumeDescriptor SupplementaryToWrite(const TCindervale& project) {
   return svd;
 }
 
-void WriteDescriptors(const TCindervale& project, OutputFile& output) {
+// A bootable image's boot record stands between the two: written on the first pass, left as
+// it is when the descriptors are written again with the volume size.
+void WriteDescriptors(const TCindervale& project, OutputFile& output, bool firstPass) {
   output.Write(project.FPvd.data(), project.FPvd.size());
+  if (project.FKind == kKindBootableData) {
+    if (firstPass) WriteBootRecord(output, static_cast<uint32_t>(project.FBoot.CatalogLba));
+    else output.Seek(output.Position() + kBlockSize);
+  }
   const TVolumeDescriptor svd = SupplementaryToWrite(project);
   output.Write(svd.data(), svd.size());
 }
@@ -87,24 +102,35 @@ class SaveRun {
     OutputFile output(Created(targets_.plainImage ? targets_.imageFile : targets_.dataFile));
     output.WriteZeros(kSystemAreaBlocks * kBlockSize);
     if (!project_.FHasJolietSvd) RebuildSupplementary(project_);
-    LayOutImage(project_);
+    const ImageLayout layout = LayOutImage(project_);
+    const bool udf = (project_.FFileSystems & kFsUdf) != 0;
 
-    WriteDescriptors(project_, output);
+    WriteDescriptors(project_, output, true);
     const std::vector<uint8_t> terminator = MakeTerminator();
     output.Write(terminator.data(), terminator.size());
+    if (udf) WriteUdfVolumeArea(project_, layout, output);
+    if (project_.FKind == kKindBootableData)
+      WriteBootCatalog(project_, output, static_cast<uint32_t>(project_.FBoot.ImageLba),
+                       BootImageSectors(project_.FBoot.ImageSize), project_.FBoot.MediaType);
     for (const Tree tree : {Tree::Iso, Tree::Joliet}) {
       const std::vector<uint8_t> table = WritePathTable(project_, tree);
       output.Write(table.data(), table.size());
     }
     WriteDirectories(project_, output);
+    if (udf) {
+      AssignUdfBlocks(project_);
+      WriteUdfFileSet(project_, output);
+      WriteUdfFileEntries(project_, output);
+    }
     FileDataWriter fileData(project_, output);
     if (!fileData.WriteAllFileData()) throw FileDataFailed();
+    if (udf) WriteUdfClosingAnchor(output);
 
     const auto volumeBlocks = static_cast<uint32_t>(output.Length() / kBlockSize);
     PutBoth32(project_.FPvd.data() + kVolumeSpaceSizePosition, volumeBlocks);
     PutBoth32(project_.FSvd.data() + kVolumeSpaceSizePosition, volumeBlocks);
     output.Seek(kSystemAreaBlocks * kBlockSize);
-    WriteDescriptors(project_, output);
+    WriteDescriptors(project_, output, false);
     output.Close();
 
     if (!targets_.plainImage) WriteDataCueSheet(Created(targets_.imageFile), targets_.finalDataFile);
@@ -141,6 +167,11 @@ SaveTargets ChooseSaveTargets(const TCindervale& project, const std::string& tar
   } else {
     targets.finalImageFile = base + ".cue";
     targets.finalDataFile = base + ".bin";
+    // Saving over an opened cue sheet keeps the data file it names (other tools' sheets
+    // often name one of another name), so no stale copy of the old data is left beside it.
+    if (project.FSourceFormat == kSourceCue && SameFile(targets.finalImageFile, project.FImageFile) &&
+        SameFolder(targets.finalImageFile, project.FDataFile))
+      targets.finalDataFile = project.FDataFile;
   }
   // Saving over the files the data is read from goes through temporary names.
   for (const std::string& output : {targets.finalImageFile, targets.finalDataFile})

@@ -1,0 +1,77 @@
+#include "cli/convert_command.h"
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/image_access.h"
+#include "cli/terminal_interaction.h"
+
+namespace voluminar::cli {
+namespace {
+
+struct ConvertOptions {
+  std::string input;
+  std::string output;
+  std::optional<int> track;
+};
+
+constexpr const char* kConvertDescription = "Save an image (.iso, .cue/.bin, .nrg, .img) as a new .iso or .bin/.cue";
+
+constexpr const char* kConvertFooter = R"(OUT:
+  NAME.iso              a plain image of 2048-byte blocks.
+  any other name        NAME.bin with its cue sheet NAME.cue (one MODE1/2048 track).
+  The new image holds the files and folders of IN, its volume texts and its file systems.
+
+Not converted: Video CDs (they cannot be saved) and audio images.
+
+Exit status: 0 the image was written; 1 it was not; 2 a wrong command line; 130 stopped
+with Ctrl-C (a half-written image is deleted).
+
+Examples:
+  voluminar-cli convert disc.nrg disc.iso
+  voluminar-cli convert game.cue game.iso --track 1
+)";
+
+int RunConvert(const ConvertOptions& options, TerminalInteraction& interaction) {
+  TCindervale project(interaction);
+  if (!OpenForReading(project, options.input)) return kExitFailed;
+  if (project.FKind == kKindAudio) {
+    interaction.Error("'" + options.input + "' is an audio image; audio images cannot be converted yet");
+    return kExitFailed;
+  }
+  if (!project.FCanSave) {
+    interaction.Error("'" + options.input + "' cannot be saved as another image; nothing was written");
+    return kExitFailed;
+  }
+  const bool saved = project.SaveImage(options.output);
+  interaction.EndProgress();
+  if (saved) return kExitOk;
+  if (interaction.Cancelled()) {
+    interaction.Information("stopped; no image was written");
+    return kExitInterrupted;
+  }
+  return kExitFailed;
+}
+
+}  // namespace
+
+CLI::App* AddConvertCommand(CLI::App& app, CommandRun& run) {
+  auto options = std::make_shared<ConvertOptions>();
+  CLI::App* convert = app.add_subcommand("convert", kConvertDescription);
+  convert->footer(kConvertFooter);
+  convert->add_option("IN", options->input, "The image to read")->required()->type_name("");
+  convert->add_option("OUT", options->output, "The image to write: OUT.iso, or OUT.cue for OUT.bin + OUT.cue")
+      ->required()
+      ->type_name("");
+  AddTrackOption(*convert, options->track);
+  convert->callback([options, &run] {
+    run = [options](TerminalInteraction& terminal) {
+      return WithTrack(options->track, terminal, [&](TerminalInteraction& t) { return RunConvert(*options, t); });
+    };
+  });
+  return convert;
+}
+
+}  // namespace voluminar::cli

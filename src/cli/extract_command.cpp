@@ -1,0 +1,132 @@
+#include "cli/extract_command.h"
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/image_access.h"
+#include "cli/terminal_interaction.h"
+#include "core/reader/extract.h"
+
+namespace voluminar::cli {
+namespace {
+
+struct ExtractOptions {
+  std::string image;
+  std::vector<std::string> paths;
+  std::string folder;
+  bool overwrite = false;
+  std::optional<int> track;
+};
+
+constexpr const char* kExtractDescription = "Copy files and folders out of an image into a folder";
+
+constexpr const char* kExtractFooter = R"(PATH:
+  Files and folders inside the image, found letter case ignored; a name may be given
+  without its ;1. A folder is extracted with everything below it, into DIR/its-name. Without
+  PATH, everything the root holds lands straight in DIR.
+
+Names:
+  Files are written under their names in the image without a trailing ;1 (DATA.BIN;2 keeps
+  its name). A name that could lead out of DIR ('/' in it, '.', '..') is written under a
+  harmless name inside DIR ('_' for '/', '_' and '__'); nothing is ever written outside DIR,
+  not even through links that stand in it already.
+
+Existing files:
+  Each is asked about on the terminal; without a terminal it is kept (answered No) and
+  extract ends with status 1. --overwrite replaces them without asking.
+
+Exit status: 0 everything was extracted; 1 something was not (kept, failed, cut short by
+the end of the image, or PATH not in the image); 2 a wrong command line; 130 stopped with
+Ctrl-C (the file being written is deleted).
+
+Examples:
+  voluminar-cli extract disc.iso -C out
+  voluminar-cli extract disc.cue /docs /readme.txt -C ~/from-disc --overwrite
+)";
+
+std::string Plural(uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// False when path is not in the image; what goes wrong while copying goes to the tally.
+bool ExtractPath(TCindervale& project, Extraction& extraction, const std::string& path, const ExtractOptions& options) {
+  TDirRec* node = FindImagePath(project, path);
+  if (!node) {
+    project.UserInteraction().Error("'" + path + "' is not in the image");
+    return false;
+  }
+  const uint8_t overwrite = options.overwrite ? 1 : 0;
+  if (IsDirectory(*node)) extraction.Tree(node, options.folder, overwrite);
+  else extraction.File(node, overwrite, options.folder, nullptr);
+  return true;
+}
+
+// What did not go as asked, told once the run is over; the exit status says the same.
+int Report(TerminalInteraction& interaction, const ExtractTally& tally, bool allFound) {
+  if (tally.stopped) {
+    interaction.Information("stopped; " + Plural(tally.files, "file was", "files were") + " extracted");
+    return kExitInterrupted;
+  }
+  for (const std::string& failure : tally.failures) interaction.Error("cannot extract " + failure);
+  if (tally.failed > tally.failures.size())
+    interaction.Error(Plural(tally.failed - tally.failures.size(), "more file or folder", "more files and folders") +
+                      " could not be extracted");
+  if (tally.incomplete > 0)
+    interaction.Error(Plural(tally.incomplete, "file is", "files are") + " incomplete: the image ends inside them");
+  if (tally.skipped > 0)
+    interaction.Error(Plural(tally.skipped, "existing file was", "existing files were") +
+                      " kept, not overwritten (--overwrite replaces them)");
+  const bool complete = allFound && tally.failed == 0 && tally.incomplete == 0 && tally.skipped == 0;
+  return complete ? kExitOk : kExitFailed;
+}
+
+int RunExtract(const ExtractOptions& options, TerminalInteraction& interaction) {
+  TCindervale project(interaction);
+  if (!OpenForReading(project, options.image) || !HoldsFiles(project, options.image)) return kExitFailed;
+  std::error_code error;
+  std::filesystem::create_directories(options.folder, error);
+  if (error) {
+    interaction.Error("cannot make the folder '" + options.folder + "': " + error.message());
+    return kExitFailed;
+  }
+  ExtractTally tally;
+  Extraction extraction(project, tally);
+  bool allFound = true;
+  if (options.paths.empty()) {
+    extraction.Tree(project.Root(), options.folder, options.overwrite ? 1 : 0);
+  } else {
+    for (const std::string& path : options.paths) {
+      if (tally.stopped) break;
+      if (!ExtractPath(project, extraction, path, options)) allFound = false;
+    }
+  }
+  return Report(interaction, tally, allFound);
+}
+
+}  // namespace
+
+CLI::App* AddExtractCommand(CLI::App& app, CommandRun& run) {
+  auto options = std::make_shared<ExtractOptions>();
+  CLI::App* extract = app.add_subcommand("extract", kExtractDescription);
+  extract->footer(kExtractFooter);
+  extract->add_option("IMAGE", options->image, "The image to extract from")->required()->type_name("");
+  extract->add_option("PATH", options->paths, "Files and folders inside the image (default: everything)")
+      ->type_name("");
+  extract->add_option("-C,--directory", options->folder, "The folder to extract into; made when missing")
+      ->required()
+      ->type_name("DIR");
+  extract->add_flag("--overwrite", options->overwrite, "Replace existing files without asking");
+  AddTrackOption(*extract, options->track);
+  extract->callback([options, &run] {
+    run = [options](TerminalInteraction& terminal) {
+      return WithTrack(options->track, terminal, [&](TerminalInteraction& t) { return RunExtract(*options, t); });
+    };
+  });
+  return extract;
+}
+
+}  // namespace voluminar::cli

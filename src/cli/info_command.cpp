@@ -1,0 +1,233 @@
+#include "cli/info_command.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/image_access.h"
+#include "cli/terminal_interaction.h"
+#include "core/boot/boot_catalog.h"
+#include "core/model/both_endian.h"
+#include "core/reader/bcd.h"
+#include "core/reader/image_sectors.h"
+
+namespace voluminar::cli {
+namespace {
+
+struct InfoOptions {
+  std::string image;
+  std::optional<int> track;
+};
+
+constexpr const char* kInfoDescription = "Show what an image holds: container, tracks, geometry, volume texts, totals";
+
+constexpr const char* kInfoFooter = R"(IMAGE:
+  .iso, .cue (or the .bin beside one), .bin, .nrg, .img and other raw images.
+
+Exit status: 0 shown; 1 the image could not be read; 2 a wrong command line.
+
+Example:
+  voluminar-cli info disc.cue --track 2
+)";
+
+constexpr const char* kTextLabels[kVolumeTextCount] = {
+    "System identifier", "Volume identifier", "Volume set identifier", "Publisher", "Data preparer",
+    "Application", "Copyright file", "Abstract file", "Bibliographic file",
+};
+
+constexpr std::size_t kVolumeSpaceSizePosition = 80;
+
+const char* ContainerName(uint8_t sourceFormat) {
+  switch (sourceFormat) {
+    case kSourceIso: return "ISO image (.iso)";
+    case kSourceCue: return "cue sheet with its data file";
+    case kSourceNrg: return ".nrg image (its sectors only, 150 sectors in)";
+    default: return "raw image";
+  }
+}
+
+const char* ModeKeyword(uint8_t mode) {
+  switch (mode) {
+    case kModeAudio: return "AUDIO";
+    case kModeMode1_2048: return "MODE1/2048";
+    case kModeMode1_2352: return "MODE1/2352";
+    case kModeMode2_2336: return "MODE2/2336";
+    case kModeMode2_2352: return "MODE2/2352";
+    default: return "unknown mode";
+  }
+}
+
+// Texts as a terminal can show them: control characters as '?', trailing blanks dropped.
+std::string Printable(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string JolietText(const TCindervale& project, VolumeText field) {
+  const VolumeField where = kVolumeFields[field];
+  const std::string bytes(reinterpret_cast<const char*>(project.FSvd.data() + where.position), where.width);
+  std::u16string units = BigEndianToUcs2(bytes);
+  units.resize(std::min(units.size(), units.find(u'\0')));
+  return project.Codec().FromUcs2(units);
+}
+
+std::string Msf(const TMyTrack& track) {
+  char text[16];
+  try {
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", BcdToInt(track.StartMinute), BcdToInt(track.StartSecond),
+                  BcdToInt(track.StartFrame));
+  } catch (const std::exception&) {
+    return "??:??:??";
+  }
+  return text;
+}
+
+uint64_t DataFileSectors(const TCindervale& project) {
+  std::error_code error;
+  const uint64_t size = std::filesystem::file_size(project.FDataFile, error);
+  return error || project.FSectorSize == 0 ? 0 : size / project.FSectorSize;
+}
+
+void PrintTracks(const TCindervale& project, std::ostream& out) {
+  out << "Tracks:\n";
+  int session = 0;
+  for (std::size_t i = 0; i < project.FTracks.size(); ++i) {
+    const TMyTrack& track = *project.FTracks[i];
+    if (track.Session == 0) continue;  // closes the list of a plain image
+    if (track.Session != session) {
+      session = track.Session;
+      char heading[32];
+      std::snprintf(heading, sizeof heading, "  Session %.2d\n", session);
+      out << heading;
+    }
+    uint64_t length = track.Length > 0 ? static_cast<uint64_t>(track.Length) : 0;
+    const bool last = i + 1 == project.FTracks.size() || project.FTracks[i + 1]->Session == 0;
+    if (length == 0 && last && project.FTracks.size() <= 2) length = DataFileSectors(project);
+    char line[96];
+    std::snprintf(line, sizeof line, "    Track %.2d  %-10s  %s  %llu sectors\n", static_cast<int>(i) + 1,
+                  ModeKeyword(track.Mode), Msf(track).c_str(), static_cast<unsigned long long>(length));
+    out << line;
+  }
+}
+
+void PrintVolume(const TCindervale& project, std::ostream& out) {
+  out << "ISO 9660 volume:\n";
+  for (int field = 0; field < kVolumeTextCount; ++field) {
+    const auto which = static_cast<VolumeText>(field);
+    out << "  " << kTextLabels[field] << ": " << std::string(22 - std::string(kTextLabels[field]).size(), ' ')
+        << Printable(ReadVolumeText(project.FPvd, which)) << "\n";
+  }
+  if (!project.FHasJolietSvd) return;
+  out << "Joliet volume:\n";
+  for (int field = 0; field < kVolumeTextCount; ++field) {
+    const auto which = static_cast<VolumeText>(field);
+    out << "  " << kTextLabels[field] << ": " << std::string(22 - std::string(kTextLabels[field]).size(), ' ')
+        << Printable(JolietText(project, which)) << "\n";
+  }
+}
+
+void PrintTotals(const TCindervale& project, std::ostream& out) {
+  uint64_t files = 0, folders = 0;
+  for (const auto& node : project.Nodes()) {
+    if (node.get() == project.Root()) continue;
+    ++(IsDirectory(*node) ? folders : files);
+  }
+  out << "Files:           " << files << "\n"
+      << "Folders:         " << folders << "\n"
+      << "Total size:      " << project.FTotalSize << " bytes\n";
+}
+
+const char* BootMediaName(uint8_t mediaType) {
+  switch (mediaType) {
+    case 0: return "no emulation";
+    case 1: return "1.2 MB floppy";
+    case 2: return "1.44 MB floppy";
+    case 3: return "2.88 MB floppy";
+    case 4: return "hard disk";
+    default: return "unknown";
+  }
+}
+
+const char* BootPlatformName(uint8_t platform) {
+  switch (platform) {
+    case 0x00: return "80x86";
+    case 0x01: return "PowerPC";
+    case 0x02: return "Mac";
+    case 0xEF: return "EFI";
+    default: return "unknown";
+  }
+}
+
+// The sector count as the catalog holds it: the project keeps the whole boot image's size.
+std::string CatalogSectorCount(const TCindervale& project) {
+  try {
+    ImageSectors image(project.FDataFile, project.Geometry());
+    BootBlock catalog{};
+    if (image.ReadBlocks(static_cast<uint32_t>(project.FSourceBoot.CatalogLba), 1, catalog.data()) == 1)
+      return std::to_string(ReadCatalogEntry(catalog.data()).sectorCount);
+  } catch (const std::exception&) {
+  }
+  return "?";
+}
+
+void PrintBoot(const TCindervale& project, std::ostream& out) {
+  if (project.FKind != kKindBootableData) {
+    out << "Boot:            not bootable\n";
+    return;
+  }
+  const TBootSetting& boot = project.FSourceBoot;
+  out << "Boot:            El Torito, catalog in block " << boot.CatalogLba << "\n"
+      << "  Platform:      " << int{boot.Platform} << " (" << BootPlatformName(boot.Platform) << ")\n"
+      << "  Media type:    " << int{boot.MediaType} << " (" << BootMediaName(boot.MediaType) << ")\n"
+      << "  Load RBA:      " << boot.ImageLba << "\n"
+      << "  Sector count:  " << CatalogSectorCount(project) << "\n"
+      << "  Image size:    " << boot.ImageSize << " bytes\n";
+}
+
+int RunInfo(const InfoOptions& options, TerminalInteraction& interaction) {
+  TCindervale project(interaction);
+  if (!OpenForReading(project, options.image)) return kExitFailed;
+  std::ostream& out = std::cout;
+  out << "Image:           " << options.image << "\n"
+      << "Container:       " << ContainerName(project.FSourceFormat) << "\n"
+      << "Data file:       " << project.FDataFile << "\n";
+  PrintTracks(project, out);
+  out << "Sector geometry: " << project.FSectorSize << "-byte sectors, " << project.FUserDataSize
+      << " user bytes at offset " << project.FUserDataOffset << ", track offset " << project.FTrackOffset << "\n";
+  if (project.FKind == kKindAudio) {
+    out << "Audio image:     " << project.FTotalSize << " bytes of audio, no file system\n";
+    return kExitOk;
+  }
+  const uint32_t volumeBlocks = GetLe32(project.FPvd.data() + kVolumeSpaceSizePosition);
+  out << "Volume size:     " << volumeBlocks << " blocks (" << uint64_t{volumeBlocks} * 2048 << " bytes)\n"
+      << "File systems:    ISO 9660" << (project.FHasJolietSvd ? ", Joliet" : "") << "\n";
+  PrintVolume(project, out);
+  PrintTotals(project, out);
+  PrintBoot(project, out);
+  out.flush();
+  return kExitOk;
+}
+
+}  // namespace
+
+CLI::App* AddInfoCommand(CLI::App& app, CommandRun& run) {
+  auto options = std::make_shared<InfoOptions>();
+  CLI::App* info = app.add_subcommand("info", kInfoDescription);
+  info->footer(kInfoFooter);
+  info->add_option("IMAGE", options->image, "The image to show")->required()->type_name("");
+  AddTrackOption(*info, options->track);
+  info->callback([options, &run] {
+    run = [options](TerminalInteraction& terminal) {
+      return WithTrack(options->track, terminal, [&](TerminalInteraction& t) { return RunInfo(*options, t); });
+    };
+  });
+  return info;
+}
+
+}  // namespace voluminar::cli

@@ -1,0 +1,155 @@
+#include "cli/ls_command.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/image_access.h"
+#include "cli/terminal_interaction.h"
+
+namespace voluminar::cli {
+namespace {
+
+struct LsOptions {
+  std::string image;
+  std::string path = "/";
+  bool longFormat = false;
+  std::optional<int> track;
+};
+
+constexpr const char* kLsDescription = "List the files and folders of an image, everything below PATH";
+
+constexpr const char* kLsFooter = R"(Each line is one entry's path from the image's root, a folder before what it holds,
+in the order of the image's records. Names are the Joliet names when the image has them,
+else the ISO 9660 names as they stand (with ;1 where the image has it). With -l a line
+starts with d (folder) or - (file), the size in bytes and the date of the entry's record.
+
+PATH is found letter case ignored; a name may be given without its ;1.
+
+Exit status: 0 listed; 1 the image could not be read or PATH is not in it; 2 a wrong
+command line.
+
+Examples:
+  voluminar-cli ls disc.iso
+  voluminar-cli ls -l disc.iso /docs
+)";
+
+// Output gathered in one large buffer: a listing of 100,000 entries is a few writes.
+class Listing {
+ public:
+  Listing() { text_.reserve(kFlushAt + 4096); }
+  ~Listing() { Flush(); }
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+
+  void Add(const TDirRec& node, const std::string& path, bool longFormat) {
+    if (longFormat) AddDetails(node);
+    text_ += path;
+    text_ += '\n';
+    if (text_.size() >= kFlushAt) Flush();
+  }
+  bool Flush() {
+    const bool written = std::fwrite(text_.data(), 1, text_.size(), stdout) == text_.size();
+    text_.clear();
+    return written && std::fflush(stdout) == 0;
+  }
+
+ private:
+  // "d       2048 2024-05-06 07:08:09 ": type, size, date of the record.
+  void AddDetails(const TDirRec& node) {
+    const CalendarTime time = RecDateToDateTime(node.IsoEntry.RecDate);
+    char head[48];
+    char* p = head;
+    *p++ = IsDirectory(node) ? 'd' : '-';
+    *p++ = ' ';
+    char digits[16];
+    const auto size = std::to_chars(digits, digits + sizeof digits, node.IsoEntry.DataLength()).ptr - digits;
+    for (auto pad = size; pad < 10; ++pad) *p++ = ' ';
+    p = std::copy(digits, digits + size, p);
+    *p++ = ' ';
+    p = Digits(p, time.year, 4);
+    *p++ = '-';
+    p = Digits(p, time.month, 2);
+    *p++ = '-';
+    p = Digits(p, time.day, 2);
+    *p++ = ' ';
+    p = Digits(p, time.hour, 2);
+    *p++ = ':';
+    p = Digits(p, time.minute, 2);
+    *p++ = ':';
+    p = Digits(p, time.second, 2);
+    *p++ = ' ';
+    text_.append(head, static_cast<std::size_t>(p - head));
+  }
+  // value with width digits, leading zeros; record fields are at most three digits, years four.
+  static char* Digits(char* p, int value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) p[i] = static_cast<char>('0' + value % 10);
+    return p + width;
+  }
+
+  static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+  std::string text_;
+};
+
+// A name as a line can hold it: a control character (a line break above all) as '?'.
+std::string Printable(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return name;
+}
+
+void ListBelow(const TCindervale& project, const TDirRec& folder, const std::string& prefix, bool longFormat,
+               Listing& listing) {
+  for (const TDirRec* child = folder.FirstChild; child; child = child->NextSibling) {
+    const std::string path = prefix + '/' + Printable(ListedName(project, *child));
+    listing.Add(*child, path, longFormat);
+    if (IsDirectory(*child)) ListBelow(project, *child, path, longFormat, listing);
+  }
+}
+
+std::string PathOf(const TCindervale& project, const TDirRec& node) {
+  if (!node.Parent) return "";
+  return PathOf(project, *node.Parent) + '/' + Printable(ListedName(project, node));
+}
+
+int RunLs(const LsOptions& options, TerminalInteraction& interaction) {
+  TCindervale project(interaction);
+  if (!OpenForReading(project, options.image) || !HoldsFiles(project, options.image)) return kExitFailed;
+  const TDirRec* start = FindImagePath(project, options.path);
+  if (!start) {
+    interaction.Error("'" + options.path + "' is not in the image");
+    return kExitFailed;
+  }
+  Listing listing;
+  if (IsDirectory(*start)) ListBelow(project, *start, PathOf(project, *start), options.longFormat, listing);
+  else listing.Add(*start, PathOf(project, *start), options.longFormat);
+  if (!listing.Flush()) {
+    interaction.Error("the listing could not be written");
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+CLI::App* AddLsCommand(CLI::App& app, CommandRun& run) {
+  auto options = std::make_shared<LsOptions>();
+  CLI::App* ls = app.add_subcommand("ls", kLsDescription);
+  ls->footer(kLsFooter);
+  ls->add_flag("-l,--long", options->longFormat, "Show the type (d or -), size in bytes and date of each entry");
+  ls->add_option("IMAGE", options->image, "The image to list")->required()->type_name("");
+  ls->add_option("PATH", options->path, "A folder or file inside the image (default: the root)")->type_name("");
+  AddTrackOption(*ls, options->track);
+  ls->callback([options, &run] {
+    run = [options](TerminalInteraction& terminal) {
+      return WithTrack(options->track, terminal, [&](TerminalInteraction& t) { return RunLs(*options, t); });
+    };
+  });
+  return ls;
+}
+
+}  // namespace voluminar::cli

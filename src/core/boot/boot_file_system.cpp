@@ -1,0 +1,43 @@
+#include "core/boot/boot_file_system.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace voluminar {
+namespace {
+
+// The name a boot sector keeps in [first, first + length): cut at a zero byte, lower case,
+// without the blanks that pad it.
+std::string NameAt(const uint8_t* sector, std::size_t first, std::size_t length) {
+  std::string name(reinterpret_cast<const char*>(sector + first), length);
+  name.resize(std::min(name.size(), name.find('\0')));
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const auto begin = name.find_first_not_of(' ');
+  if (begin == std::string::npos) return {};
+  return name.substr(begin, name.find_last_not_of(' ') - begin + 1);
+}
+
+}  // namespace
+
+int8_t DetectBootFileSystem(const uint8_t* sector) {
+  if (NameAt(sector, 3, 4) == "ntfs") return kBootNtfs;     // OEM name
+  if (NameAt(sector, 82, 5) == "fat32") return kBootFat32;  // FAT32 extended BPB
+  const std::string fat = NameAt(sector, 54, 5);            // FAT12/16 extended BPB
+  if (fat == "fat16") return kBootFat16;
+  if (fat == "fat12") return kBootFat12;
+  return kBootNone;
+}
+
+uint8_t BootMediaTypeFor(int8_t fileSystem, uint64_t size) {
+  if (fileSystem == kBootNone) return kNoEmulation;
+  if (fileSystem != kBootFat12) return kHardDisk;
+  const uint64_t sectors = size / kBootSectorSize;
+  for (uint8_t type = kFloppy12; type <= kFloppy288; ++type)
+    // A floppy is emulated only for an image of exactly its size.
+    if (sectors == kFloppySectors[type] && size == sectors * kBootSectorSize) return type;
+  return kNoEmulation;
+}
+
+}  // namespace voluminar

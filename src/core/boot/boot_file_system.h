@@ -1,0 +1,32 @@
+#pragma once
+// What a boot image holds, judged by its first 512 bytes and its size: the file system its
+// boot sector names, and from that the medium El Torito lets the BIOS emulate.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace voluminar {
+
+constexpr std::size_t kBootSectorSize = 512;
+
+enum BootFileSystem : int8_t { kBootNone = -1, kBootFat12 = 0, kBootFat16 = 1, kBootFat32 = 2, kBootNtfs = 3 };
+
+enum BootMediaType : uint8_t {
+  kNoEmulation = 0,
+  kFloppy12 = 1,   // 1.2 MB
+  kFloppy144 = 2,  // 1.44 MB
+  kFloppy288 = 3,  // 2.88 MB
+  kHardDisk = 4,
+};
+
+// Sectors of 512 bytes of the emulated floppies, by media type 1 to 3.
+constexpr uint32_t kFloppySectors[] = {0, 2400, 2880, 5760};
+
+// sector: the first 512 bytes of the image.
+int8_t DetectBootFileSystem(const uint8_t* sector);
+
+// The emulation for an image of size bytes whose boot sector names fileSystem: a FAT12
+// floppy of exactly a known size, a hard disk for the larger FAT and NTFS, else none.
+uint8_t BootMediaTypeFor(int8_t fileSystem, uint64_t size);
+
+}  // namespace voluminar

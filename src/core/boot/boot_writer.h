@@ -1,0 +1,24 @@
+#pragma once
+// The boot structures of a bootable image, written at their places in the block order: the
+// boot record after the primary descriptor, then the catalog and the boot image.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/model/cindervale.h"
+#include "core/writer/output_file.h"
+
+namespace voluminar {
+
+// Sectors of 512 bytes a boot image of size bytes fills.
+inline uint64_t BootImageSectors(int32_t size) { return (static_cast<uint64_t>(std::max(size, 0)) + 511) / 512; }
+
+void WriteBootRecord(OutputFile& output, uint32_t catalogLba);
+
+// The catalog block, then the project's boot image padded to whole blocks, its boot
+// information table (when it really has one) pointing at imageLba. Throws when the boot image
+// cannot be read whole.
+void WriteBootCatalog(const TCindervale& project, OutputFile& output, uint32_t imageLba, uint64_t sectorCount,
+                      uint8_t mediaType);
+
+}  // namespace voluminar

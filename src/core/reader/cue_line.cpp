@@ -1,0 +1,170 @@
+#include "core/reader/cue_line.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
+#include "core/model/dir_rec.h"
+#include "core/platform/text_codec.h"
+
+namespace voluminar {
+
+namespace {
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+// Tokens of text between separator characters; runs of separators give no empty tokens.
+std::vector<std::string_view> Split(std::string_view text, std::string_view separators) {
+  std::vector<std::string_view> tokens;
+  std::size_t pos = 0;
+  while ((pos = text.find_first_not_of(separators, pos)) != std::string_view::npos) {
+    const std::size_t end = std::min(text.find_first_of(separators, pos), text.size());
+    tokens.push_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  return tokens;
+}
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(path, ignored);
+}
+
+// FILE "name" type, or FILE name type. The upper-cased line (quotes blanked) decides the
+// tokens; the name keeps the case it has in the sheet, which is how it is looked for on disk.
+int ParseFileLine(const std::string& line, const std::string& upper,
+                  const std::vector<std::string_view>& tokens, std::string& arg1, std::string& arg2,
+                  const std::string& folder, Interaction& interaction) {
+  std::string name;
+  std::string type;
+  const std::size_t open = line.find('"');
+  const std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+  if (close != std::string::npos) {
+    name = line.substr(open + 1, close - open - 1);
+    const auto rest = Split(std::string_view(upper).substr(close + 1), " ");
+    if (!rest.empty()) type = rest.front();
+  } else {
+    // Upper-casing keeps every byte in place, so the token's position finds the original text.
+    name = line.substr(static_cast<std::size_t>(tokens[1].data() - upper.data()), tokens[1].size());
+    type = tokens[2];
+  }
+  const std::string path = name.starts_with('/') ? name : folder + name;
+  arg1 = FindCueDataFile(path);
+  if (arg1.empty()) {
+    interaction.Error("File '" + AsciiUpper(path) + "' not exists.");
+    return kCueInvalid;
+  }
+  arg2 = type;
+  return arg2 == "BINARY" ? kCueFile : kCueInvalid;
+}
+
+}  // namespace
+
+int ParseCueLine(const std::string& line, std::string& arg1, std::string& arg2, std::string& arg3,
+                 std::string& arg4, const std::string& folder, Interaction& interaction) {
+  arg1.clear();
+  arg2.clear();
+  arg3.clear();
+  arg4.clear();
+  std::string upper = AsciiUpper(line);
+  std::replace(upper.begin(), upper.end(), '"', ' ');
+  const auto tokens = Split(upper, " ");
+  if (tokens.size() < 3) return kCueInvalid;
+
+  const std::string_view command = tokens[0];
+  if (command == "FILE") return ParseFileLine(line, upper, tokens, arg1, arg2, folder, interaction);
+  if (command == "REM") {
+    arg1 = tokens[1];
+    arg2 = tokens[2];
+    return arg1 == "SESSION" && IsInteger(arg2) ? kCueRem : kCueInvalid;
+  }
+  if (command == "TRACK") {
+    arg1 = tokens[1];
+    arg2 = tokens[2];
+    return IsInteger(arg1) && CueTrackMode(arg2) != 0 ? kCueTrack : kCueInvalid;
+  }
+  if (command == "INDEX") {
+    const auto parts = Split(upper, " :");
+    if (parts.size() < 5) return kCueInvalid;
+    arg1 = parts[1];
+    arg2 = parts[2];
+    arg3 = parts[3];
+    arg4 = parts[4];
+    return kCueIndex;
+  }
+  return kCueInvalid;
+}
+
+void TrimLines(std::vector<std::string>& lines) {
+  for (std::string& line : lines) {
+    const auto first = std::find_if_not(line.begin(), line.end(), IsBlankOrControl);
+    const auto last = std::find_if_not(line.rbegin(), line.rend(), IsBlankOrControl).base();
+    line = first < last ? std::string(first, last) : std::string();
+  }
+  // One pass, so a sheet of many blank lines costs no more than its length.
+  std::erase_if(lines, [](const std::string& line) { return line.empty(); });
+}
+
+std::optional<int32_t> ToInteger(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > int64_t{INT32_MAX} + 1) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+bool IsInteger(std::string_view text) { return ToInteger(text).has_value(); }
+
+uint8_t CueTrackMode(std::string_view keyword) {
+  if (keyword == "AUDIO") return kModeAudio;
+  if (keyword == "MODE1/2048") return kModeMode1_2048;
+  if (keyword == "MODE1/2352") return kModeMode1_2352;
+  if (keyword == "MODE2/2336") return kModeMode2_2336;
+  if (keyword == "MODE2/2352") return kModeMode2_2352;
+  return 0;
+}
+
+int CueSectorBytes(uint8_t mode) {
+  switch (mode) {
+    case kModeMode1_2048: return 2048;
+    case kModeMode2_2336: return 2336;
+    case kModeAudio:
+    case kModeMode1_2352:
+    case kModeMode2_2352: return 2352;
+    default: return 0;
+  }
+}
+
+std::string FindCueDataFile(const std::string& path) {
+  // The file system API stops at a NUL, which would name some other file.
+  if (path.find('\0') != std::string::npos) return {};
+  if (IsRegularFile(path)) return path;
+
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string wanted = AsciiUpper(slash == std::string::npos ? path : path.substr(slash + 1));
+  if (wanted.empty()) return {};
+  std::string found;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error), end;
+       !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (AsciiUpper(name) != wanted) continue;
+    const std::string candidate = folder + name;
+    if (IsRegularFile(candidate) && (found.empty() || candidate < found)) found = candidate;
+  }
+  return found;
+}
+
+}  // namespace voluminar

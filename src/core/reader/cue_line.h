@@ -1,0 +1,48 @@
+#pragma once
+// The lines of a cue sheet: exactly the shapes our own writers emit, nothing more.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/platform/interaction.h"
+
+namespace voluminar {
+
+// Kinds of cue lines ParseCueLine tells apart.
+enum CueLineKind : int {
+  kCueInvalid = -1,
+  kCueFile = 0,   // arg1 data file path as found, arg2 file type
+  kCueRem = 1,    // arg1 "SESSION", arg2 session number
+  kCueTrack = 2,  // arg1 track number, arg2 mode keyword
+  kCueIndex = 3,  // arg1 index number, arg2-4 minutes, seconds, frames
+};
+
+// Classifies one trimmed line and returns its parts (upper-cased, except a FILE name, which is
+// returned as the path of the file found on disk). folder is the cue sheet's folder ending in
+// '/', or empty for the current folder. A FILE line naming a file that does not exist shows an
+// error box.
+int ParseCueLine(const std::string& line, std::string& arg1, std::string& arg2, std::string& arg3,
+                 std::string& arg4, const std::string& folder, Interaction& interaction);
+
+// Trims blanks and control characters from both ends of every line and drops the lines left
+// empty.
+void TrimLines(std::vector<std::string>& lines);
+
+// Text as a 32-bit integer: decimal digits with an optional sign, nothing else.
+std::optional<int32_t> ToInteger(std::string_view text);
+bool IsInteger(std::string_view text);
+
+// The track mode code of a cue keyword (AUDIO, MODE1/2048, ...); 0 when it is none of them.
+uint8_t CueTrackMode(std::string_view keyword);
+// Bytes one sector of a track of that mode takes in its data file; 0 for an unknown mode.
+int CueSectorBytes(uint8_t mode);
+
+// The file a cue sheet names, looked for on a file system that tells case apart: the exact
+// name first, else the one entry of its folder whose name matches without regard to ASCII case
+// (the byte-wise smallest when several do). Regular files only. Empty when none is found.
+std::string FindCueDataFile(const std::string& path);
+
+}  // namespace voluminar

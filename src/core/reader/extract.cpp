@@ -1,0 +1,324 @@
+// Extract, View and Open: files and folders of the opened image copied to the local disk.
+
+#include "core/reader/extract.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "core/model/cindervale.h"
+#include "core/model/names.h"
+#include "core/reader/image_sectors.h"
+
+namespace voluminar {
+namespace {
+
+const char* const kViewFolder = "Cindervale17846345/";
+// Large reads keep big files at disk speed; small files only touch the part they need.
+constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+constexpr std::size_t kKeptFailures = 10;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  // Closes now, so that a failing close (a full disk on some file systems) is seen.
+  int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string Reason(int error) {
+  if (error == ELOOP || error == ENOTDIR) return "something that is not a folder stands in its place";
+  return std::strerror(error);
+}
+
+void WriteAll(int fd, const uint8_t* data, std::size_t size, const std::string& path) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::system_error(errno, std::generic_category(), path);
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// A folder descriptor, or the error that kept it from being opened.
+struct OpenedFolder {
+  int fd = -1;
+  int error = 0;
+};
+
+OpenedFolder Opened(int fd) { return {fd, fd < 0 ? errno : 0}; }
+
+// The folder given by the caller, made when missing (one level). The caller chose it, so a
+// link there is followed; the temporary folder is shared with others and must be our own.
+OpenedFolder OpenGivenFolder(const std::string& folder, bool shared) {
+  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return Opened(-1);
+  const OpenedFolder opened = Opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (shared ? O_NOFOLLOW : 0)));
+  if (opened.fd < 0 || !shared) return opened;
+  struct stat st {};
+  if (::fstat(opened.fd, &st) != 0 || st.st_uid != ::geteuid()) {
+    ::close(opened.fd);
+    return {-1, EPERM};
+  }
+  return opened;
+}
+
+// A subfolder made inside a folder already open; never a link that leads elsewhere.
+OpenedFolder OpenSubfolder(int parentFd, const std::string& name) {
+  if (::mkdirat(parentFd, name.c_str(), 0777) != 0 && errno != EEXIST) return Opened(-1);
+  return Opened(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+std::string JolietText(const TCindervale& project, const TDirRec& node) {
+  std::string text;
+  NameToString(project.Codec(), node.JolietName, kNameModeJoliet, text);
+  return text;
+}
+
+}  // namespace
+
+std::string SafeComponent(std::string name) {
+  if (name.empty() || name == ".") return "_";
+  if (name == "..") return "__";
+  std::replace(name.begin(), name.end(), '/', '_');
+  std::replace(name.begin(), name.end(), '\0', '_');
+  return name;
+}
+
+std::string ExtractedFolderName(const TCindervale& project, const TDirRec& node) {
+  return SafeComponent(JolietText(project, node));
+}
+
+std::string ExtractedFileName(const TCindervale& project, const TDirRec& node) {
+  std::string name = JolietText(project, node);
+  if (name.size() > 2 && name.compare(name.size() - 2, 2, ";1") == 0) name.resize(name.size() - 2);
+  return SafeComponent(std::move(name));
+}
+
+Extraction::Extraction(TCindervale& project, ExtractTally& tally) : project_(project), tally_(tally) {}
+
+Extraction::~Extraction() = default;
+
+void Extraction::Failure(const std::string& path, const std::string& reason) {
+  ++tally_.failed;
+  if (tally_.failures.size() < kKeptFailures) tally_.failures.push_back(path + ": " + reason);
+}
+
+ImageSectors& Extraction::Image() {
+  if (!image_) image_ = std::make_unique<ImageSectors>(project_.FDataFile, project_.Geometry());
+  return *image_;
+}
+
+uint8_t* Extraction::Buffer(std::size_t bytes) {
+  if (bytes > bufferSize_) {
+    buffer_.reset(new uint8_t[bytes]);
+    bufferSize_ = bytes;
+  }
+  return buffer_.get();
+}
+
+bool Extraction::File(TDirRec* node, uint8_t overwrite, const std::string& folder, std::string* shownPath) {
+  // A file added from disk is shown where it is; it is never copied.
+  if (!node->SourcePath.empty()) {
+    if (shownPath) *shownPath = node->SourcePath;
+    return true;
+  }
+  const bool temporary = folder.empty();
+  const std::string folderPath = temporary ? project_.TempPath + kViewFolder : WithSlash(folder);
+  const OpenedFolder opened = OpenGivenFolder(folderPath, temporary);
+  const Descriptor folderFd(opened.fd);
+  if (opened.fd < 0) {
+    Failure(folderPath, Reason(opened.error));
+    return false;
+  }
+  return CopyFile(opened.fd, folderPath, *node, overwrite, shownPath);
+}
+
+bool Extraction::Tree(TDirRec* node, const std::string& folder, uint8_t overwrite) {
+  // The root has no name of its own: its entries go straight into the folder.
+  const std::string folderPath = WithSlash(folder);
+  if (!node->Parent) {
+    const OpenedFolder root = OpenGivenFolder(folderPath, false);
+    const Descriptor rootFd(root.fd);
+    if (root.fd < 0) {
+      Failure(folderPath, Reason(root.error));
+      return false;
+    }
+    return Walk(root.fd, folderPath, *node, overwrite);
+  }
+  const OpenedFolder parent = Opened(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const Descriptor parentFd(parent.fd);
+  const std::string name = ExtractedFolderName(project_, *node);
+  const OpenedFolder sub = parent.fd < 0 ? parent : OpenSubfolder(parent.fd, name);
+  const Descriptor subFd(sub.fd);
+  if (sub.fd < 0) {
+    Failure(folderPath + name, Reason(sub.error));
+    return false;
+  }
+  return Walk(sub.fd, folderPath + name + '/', *node, overwrite);
+}
+
+bool Extraction::Walk(int folderFd, const std::string& folderPath, const TDirRec& folder, uint8_t overwrite) {
+  bool whole = true;
+  for (const TDirRec* child = folder.FirstChild; child; child = child->NextSibling) {
+    if (tally_.stopped || project_.UserInteraction().Cancelled()) {
+      tally_.stopped = true;
+      return false;
+    }
+    if (!IsDirectory(*child)) {
+      if (child->SourcePath.empty() && !CopyFile(folderFd, folderPath, *child, overwrite, nullptr)) whole = false;
+      continue;
+    }
+    const std::string name = ExtractedFolderName(project_, *child);
+    const OpenedFolder sub = OpenSubfolder(folderFd, name);
+    const Descriptor subFd(sub.fd);
+    if (sub.fd < 0) {
+      Failure(folderPath + name, Reason(sub.error));
+      whole = false;
+      continue;
+    }
+    if (!Walk(sub.fd, folderPath + name + '/', *child, overwrite)) whole = false;
+  }
+  return whole && !tally_.stopped;
+}
+
+int Extraction::CreateTarget(int folderFd, const std::string& name, const std::string& path, uint8_t overwrite,
+                             int& error) {
+  // Exclusive creation never follows a link and never writes through another name of a file.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(folderFd, name.c_str(), kFlags, 0666);
+  error = fd < 0 ? errno : 0;
+  if (error != EEXIST) return fd;
+
+  struct stat st {};
+  if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+    error = EISDIR;
+    return -1;
+  }
+  if (overwrite == 0 &&
+      project_.UserInteraction().AskYesNo(path + " already exists, overwrite it?" + "\r\r" +
+                                          "Click 'Yes' to overwrite, 'No' to skip.") != Answer::Yes) {
+    ++tally_.skipped;
+    return kKept;
+  }
+  // What stands there is replaced, not written through.
+  if (::unlinkat(folderFd, name.c_str(), 0) != 0) {
+    error = errno;
+    return -1;
+  }
+  fd = ::openat(folderFd, name.c_str(), kFlags, 0666);
+  error = fd < 0 ? errno : 0;
+  return fd;
+}
+
+bool Extraction::CopyFile(int folderFd, const std::string& folderPath, const TDirRec& node, uint8_t overwrite,
+                          std::string* shownPath) {
+  Interaction& interaction = project_.UserInteraction();
+  if (interaction.Cancelled()) {
+    tally_.stopped = true;
+    return false;
+  }
+  const std::string name = ExtractedFileName(project_, node);
+  const std::string path = folderPath + name;
+  try {
+    // The image first, so that a missing image leaves no empty file behind.
+    if (node.IsoEntry.DataLength() > 0) Image();
+  } catch (const std::exception& failure) {
+    Failure(path, failure.what());
+    return false;
+  }
+  int error = 0;
+  const int created = CreateTarget(folderFd, name, path, overwrite, error);
+  if (created == kKept) return true;
+  if (created < 0) {
+    Failure(path, Reason(error));
+    return false;
+  }
+  Descriptor target(created);
+
+  bool whole = false;
+  try {
+    whole = CopyData(target.Get(), node, path);
+    if (target.Close() != 0) throw std::system_error(errno, std::generic_category(), path);
+  } catch (const std::exception& failure) {
+    // A half-written file would pass for the real one.
+    target.Close();
+    ::unlinkat(folderFd, name.c_str(), 0);
+    if (!tally_.stopped) Failure(path, failure.what());
+    return false;
+  }
+  if (!whole) return false;
+  ++tally_.files;
+  if (shownPath) *shownPath = path;
+  return true;
+}
+
+bool Extraction::CopyData(int target, const TDirRec& node, const std::string& path) {
+  Interaction& interaction = project_.UserInteraction();
+  const uint64_t size = node.IsoEntry.DataLength();
+  uint64_t block = node.IsoEntry.Extent();
+  uint64_t written = 0;
+  while (written < size) {
+    interaction.ProcessEvents();
+    if (interaction.Cancelled()) {
+      tally_.stopped = true;
+      throw std::runtime_error("cancelled");
+    }
+    const uint64_t want = std::min<uint64_t>(size - written, kChunkBytes);
+    const uint64_t blocks = (want + kLogicalBlock - 1) / kLogicalBlock;
+    uint8_t* buffer = Buffer(static_cast<std::size_t>(blocks * kLogicalBlock));
+    const uint64_t got = Image().ReadBlocks(block, blocks, buffer);
+    const auto take = static_cast<std::size_t>(std::min<uint64_t>(want, got * kLogicalBlock));
+    WriteAll(target, buffer, take, path);
+    written += take;
+    block += blocks;
+    if (got < blocks) {
+      // What the image holds is kept; the rest is not made up.
+      ++tally_.incomplete;
+      interaction.Warning(path + " is incomplete: the image ends inside its data, so only " +
+                          std::to_string(written) + " of its " + std::to_string(size) +
+                          " bytes were extracted.");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TCindervale::ExtractFile(TDirRec* node, uint8_t action, uint8_t overwrite, const std::string& folder,
+                              std::string* shownPath) {
+  // View (1) and Open (2) copy like Extract (0); the caller shows the file at *shownPath.
+  (void)action;
+  ExtractTally tally;
+  Extraction run(*this, tally);
+  return run.File(node, overwrite, folder, shownPath);
+}
+
+bool TCindervale::ExtractTree(TDirRec* node, const std::string& folder, uint8_t overwrite) {
+  ExtractTally tally;
+  Extraction run(*this, tally);
+  return run.Tree(node, folder, overwrite);
+}
+
+}  // namespace voluminar

@@ -1,0 +1,130 @@
+#include "ui/prop_dialog.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "ui/app_globals.h"
+
+namespace voluminar::ui {
+namespace {
+
+QGroupBox* RadioGroup(const QString& caption, const QString& first, const QString& second,
+                      std::array<QRadioButton*, 2>& items) {
+  auto* group = new QGroupBox(caption);
+  auto* layout = new QVBoxLayout(group);
+  items = {new QRadioButton(first), new QRadioButton(second)};
+  for (QRadioButton* item : items) layout->addWidget(item);
+  items[0]->setChecked(true);
+  return group;
+}
+
+}  // namespace
+
+TfrmProp::TfrmProp(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Properties");
+  setFixedSize(403, 458);
+  PageControl1 = new QTabWidget;
+  PageControl1->addTab(FileSystemTab(), "File System");
+  PageControl1->addTab(LabelTab(), "Label");
+
+  btnOK = new QPushButton("OK");
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton("Cancel");
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(PageControl1);
+  layout->addLayout(buttons);
+}
+
+QWidget* TfrmProp::FileSystemTab() {
+  auto* page = new QWidget;
+  auto* systems = new QGroupBox(" CD File System ");
+  CheckBox1 = new QCheckBox("ISO9660");
+  CheckBox1->setChecked(true);
+  CheckBox1->setEnabled(false);
+  CheckBox2 = new QCheckBox("Joilet - Support long file name and unicode in Windows OS");
+  CheckBox3 = new QCheckBox("UDF - Universal disk format");
+  auto* systemsLayout = new QVBoxLayout(systems);
+  for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3}) systemsLayout->addWidget(box);
+
+  Button1 = new QPushButton("Default");
+  connect(Button1, &QPushButton::clicked, this, &TfrmProp::Button1Click);
+  auto* defaultRow = new QHBoxLayout;
+  defaultRow->addStretch();
+  defaultRow->addWidget(Button1);
+
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(systems);
+  layout->addWidget(RadioGroup(" ISO9660 File Name Length ", "Level 1 - Dos 8.3 file name",
+                               "Level 2 - Windows/Unix Max. 31 chars", RadioGroup1));
+  layout->addWidget(RadioGroup(" Joilet File Name Length ", "Standard - Max. 64 chars",
+                               "Extended - Max. 110 chars", RadioGroup2));
+  layout->addStretch();
+  layout->addLayout(defaultRow);
+  Button1Click();
+  return page;
+}
+
+QWidget* TfrmProp::LabelTab() {
+  auto* page = new QWidget;
+  auto* form = new QFormLayout(page);
+  form->setLabelAlignment(Qt::AlignRight);
+  const auto row = [&](const QString& label, VolumeText field) {
+    auto* edit = new QLineEdit;
+    form->addRow(label, edit);
+    edits_[field] = edit;
+    return edit;
+  };
+  Edit1 = row("Volume Label:", kVolumeId);
+  Edit2 = row("System ID:", kSystemId);
+  Edit3 = row("Publisher:", kPublisherId);
+  Edit9 = row("Data preparer ID:", kPreparerId);
+  Edit4 = row("Volume Set ID:", kVolumeSetId);
+  Edit5 = row("Application ID:", kApplicationId);
+  Edit6 = row("Copyright file:", kCopyrightFileId);
+  Edit7 = row("Abstract File:", kAbstractFileId);
+  Edit8 = row("Bibliographical File:", kBibliographicFileId);
+  return page;
+}
+
+void TfrmProp::FormShow(const VolumeProperties& properties) {
+  for (int field = 0; field < kVolumeTextCount; ++field)
+    edits_[static_cast<std::size_t>(field)]->setText(FromEngine(properties.texts[static_cast<std::size_t>(field)]));
+  CheckBox2->setChecked(properties.joliet);
+  CheckBox3->setChecked(properties.udf);
+  Edit3->setMaxLength(128);
+  Edit1->setMaxLength(32);
+}
+
+VolumeProperties TfrmProp::Values() const {
+  VolumeProperties values;
+  for (std::size_t field = 0; field < kVolumeTextCount; ++field) values.texts[field] = ToEngine(edits_[field]->text());
+  values.joliet = CheckBox2->isChecked();
+  values.udf = CheckBox3->isChecked();
+  values.isoLevel = RadioGroup1[1]->isChecked() ? 1 : 0;
+  values.jolietLevel = RadioGroup2[1]->isChecked() ? 1 : 0;
+  return values;
+}
+
+void TfrmProp::Button1Click() {
+  CheckBox2->setChecked(true);
+  CheckBox3->setChecked(false);
+  RadioGroup1[0]->setChecked(true);
+  RadioGroup2[0]->setChecked(true);
+}
+
+}  // namespace voluminar::ui

@@ -1,0 +1,251 @@
+// info, ls, extract and convert run as a program on images other tools made, checked
+// against what those tools see in the same images.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_cli.h"
+#include "support/crafted_iso.h"
+#include "support/image_fixtures.h"
+#include "support/temp_tree.h"
+
+namespace voluminar {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RunCli;
+using Strings = std::vector<std::string>;
+constexpr auto npos = std::string::npos;
+
+class CliReadTest : public ::testing::Test {
+ protected:
+  test::TempTree tree;
+
+  void SetUp() override {
+    test::MakeSampleTree(At("src"));
+    test::Genisoimage({"-J", "-V", "SAMPLE", "-publisher", "Jane"}, At("src"), At("sample.iso"));
+  }
+  std::string At(const std::string& relative) const { return (tree.Path() / relative).string(); }
+
+  // The sample image as raw MODE1/2352 sectors in a .bin with its cue sheet.
+  std::string RawCue() {
+    test::WriteSectors(At("raw.bin"), 0, test::SectorFormat::Mode1Raw, test::ReadFileBytes(At("sample.iso")));
+    test::WriteFileBytes(At("raw.cue"), "FILE \"raw.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    return At("raw.cue");
+  }
+  // ls -l output as a listing: path, folder or not, file size.
+  static test::Listing LongListing(const std::string& out) {
+    test::Listing listing;
+    std::istringstream lines(out);
+    for (std::string text; std::getline(lines, text);) {
+      // "d       2048 2024-05-06 07:08:09 /path"
+      std::istringstream fields(text);
+      std::string type, date, time, path;
+      uint64_t size = 0;
+      const bool read = static_cast<bool>(fields >> type >> size >> date >> time);
+      fields.get();
+      std::getline(fields, path);
+      if (!read || (type != "d" && type != "-") || date.size() != 10 || time.size() != 8 || path.empty() ||
+          path[0] != '/') {
+        ADD_FAILURE() << "not an ls -l line: " << text;
+        continue;
+      }
+      listing[path] = {type == "d", type == "d" ? 0 : size};
+    }
+    return listing;
+  }
+};
+
+TEST_F(CliReadTest, InfoShowsContainerTracksGeometryAndVolume) {
+  const std::string blocks = std::to_string(fs::file_size(At("sample.iso")) / 2048);
+  const std::string cueLength = std::to_string(fs::file_size(At("sample.iso")) / 2048 - 1);
+  const struct {
+    std::string image;
+    Strings lines;
+  } cases[] = {
+      {At("sample.iso"),
+       {"Container:       ISO image (.iso)", "  Session 01", "    Track 01  MODE1/2048  00:00:00  " + blocks + " sectors",
+        "Sector geometry: 2048-byte sectors, 2048 user bytes at offset 0, track offset 0"}},
+      {RawCue(),
+       {"Container:       cue sheet with its data file", "Data file:       " + At("raw.bin"),
+        "    Track 01  MODE1/2352  00:00:00  " + cueLength + " sectors",  // as the cue sheet reader counts
+        "Sector geometry: 2352-byte sectors, 2048 user bytes at offset 16, track offset 0"}},
+  };
+  uint64_t files = 0, folders = 0;
+  for (const auto& [path, entry] : test::FolderListing(At("src"))) ++(entry.folder ? folders : files);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    const auto result = RunCli({"info", c.image});
+    ASSERT_EQ(result.status, 0) << result.err;
+    Strings expected = c.lines;
+    expected.insert(expected.end(), {"Volume size:     " + blocks + " blocks (" + std::to_string(fs::file_size(At("sample.iso"))) + " bytes)", "File systems:    ISO 9660, Joliet", "  Volume identifier:      SAMPLE",
+                                     "  Publisher:              Jane", "Files:           " + std::to_string(files),
+                                     "Folders:         " + std::to_string(folders)});
+    for (const std::string& line : expected) EXPECT_NE(result.out.find(line + "\n"), npos) << line << "\n" << result.out;
+    // Both descriptors carry the volume identifier: once as bytes, once as UCS-2.
+    EXPECT_NE(result.out.find("Volume identifier:      SAMPLE", result.out.find("Joliet volume:")), npos);
+  }
+}
+
+TEST_F(CliReadTest, TrackOptionChoosesTheDescriptorsRead) {
+  // Track 2 is a second image made to stand 1000 sectors into the same file.
+  test::Genisoimage({"-J", "-V", "SECOND", "-C", "0,1000"}, At("src/Docs"), At("second.iso"));
+  test::WriteSectors(At("two.bin"), 0, test::SectorFormat::Mode1Raw, test::ReadFileBytes(At("sample.iso")));
+  test::WriteSectors(At("two.bin"), 1000, test::SectorFormat::Mode1Raw, test::ReadFileBytes(At("second.iso")));
+  test::WriteFileBytes(At("two.cue"), "FILE \"two.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                      "  TRACK 02 MODE1/2352\n    INDEX 01 " + test::MsfText(1000) + "\n");
+  const auto second = RunCli({"info", At("two.cue"), "--track", "2"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.out.find("Volume identifier:      SECOND"), npos) << second.out;
+  const auto listed = RunCli({"ls", At("two.cue"), "--track", "2"});
+  EXPECT_EQ(listed.out, "/Guide.txt\n/Sub Folder\n/Sub Folder/Empty Folder\n/Sub Folder/deep.txt\n") << listed.err;
+
+  const auto first = RunCli({"info", At("two.cue")});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.out.find("Volume identifier:      SAMPLE"), npos) << first.out;
+  EXPECT_NE(first.err.find("the first track is read (--track N chooses another)"), npos) << first.err;
+}
+
+TEST_F(CliReadTest, LsShowsWhatXorrisoSees) {
+  const auto plain = RunCli({"ls", At("sample.iso")});
+  const auto detailed = RunCli({"ls", "-l", At("sample.iso")});
+  ASSERT_EQ(detailed.status, 0) << detailed.err;
+  const test::Listing listing = LongListing(detailed.out);
+  EXPECT_EQ(listing, test::XorrisoListing(At("sample.iso"), true));
+  // A folder comes before what it holds.
+  EXPECT_LT(plain.out.find("/Docs\n"), plain.out.find("/Docs/Guide.txt\n"));
+  EXPECT_EQ(std::count(plain.out.begin(), plain.out.end(), '\n'), static_cast<long>(listing.size()));
+}
+
+TEST_F(CliReadTest, LsFindsPathsIgnoringCaseAndVersion) {
+  test::Genisoimage({}, At("src"), At("iso-only.iso"));  // ISO 9660 names only, with ;1
+  const struct {
+    Strings arguments;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"ls", At("iso-only.iso"), "/pictures"}, 0, "/PICTURES/PHOTO.JPG;1\n"},
+      {{"ls", At("iso-only.iso"), "pictures/photo.jpg"}, 0, "/PICTURES/PHOTO.JPG;1\n"},
+      {{"ls", At("iso-only.iso"), "/PICTURES/PHOTO.JPG;1"}, 0, "/PICTURES/PHOTO.JPG;1\n"},
+      {{"ls", At("sample.iso"), "/docs/SUB FOLDER"}, 0, "/Docs/Sub Folder/Empty Folder\n/Docs/Sub Folder/deep.txt\n"},
+      {{"ls", At("sample.iso"), "/nothing"}, 1, ""},
+      {{"ls", At("sample.iso"), "/readme.txt/more"}, 1, ""},
+      {{"ls", At("src/readme.txt")}, 1, ""},
+  };
+  for (const auto& c : cases) {
+    const auto result = RunCli(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments.back() << result.err;
+    EXPECT_EQ(result.out, c.out) << c.arguments.back();
+  }
+  EXPECT_NE(RunCli({"ls", At("sample.iso"), "/nothing"}).err.find("'/nothing' is not in the image"), npos);
+}
+
+TEST_F(CliReadTest, ExtractGivesWhat7zExtracts) {
+  test::SevenZipExtract(At("sample.iso"), At("seen"));
+  for (const std::string& image : {At("sample.iso"), RawCue()}) {
+    SCOPED_TRACE(image);
+    fs::remove_all(At("out"));
+    const auto result = RunCli({"extract", image, "-C", At("out")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(test::CompareFolders(At("seen"), At("out")), "");
+  }
+  const auto some = RunCli({"extract", At("sample.iso"), "/docs/sub folder", "README.TXT", "-C", At("some")});
+  EXPECT_EQ(some.status, 0) << some.err;
+  EXPECT_EQ(test::FolderListing(At("some")),
+            (test::Listing{{"/Sub Folder", {true, 0}},
+                           {"/Sub Folder/deep.txt", {false, 10}},
+                           {"/Sub Folder/Empty Folder", {true, 0}},
+                           {"/readme.txt", {false, 100}}}));
+}
+
+TEST_F(CliReadTest, ExtractKeepsExistingFilesUnlessTold) {
+  ASSERT_EQ(RunCli({"extract", At("sample.iso"), "-C", At("out")}).status, 0);
+  const std::string original = test::ReadFileBytes(At("out/readme.txt"));
+  test::WriteFileBytes(At("out/readme.txt"), "changed");
+
+  const auto kept = RunCli({"extract", At("sample.iso"), "/readme.txt", "/Docs/Guide.txt", "-C", At("out")});
+  EXPECT_EQ(kept.status, 1);
+  for (const std::string& text : {At("out") + "/readme.txt already exists, overwrite it?",
+                                  std::string("answered No because there is no terminal to ask"),
+                                  std::string("1 existing file was kept, not overwritten (--overwrite replaces them)")})
+    EXPECT_NE(kept.err.find(text), npos) << text << "\n" << kept.err;
+  EXPECT_EQ(test::ReadFileBytes(At("out/readme.txt")), "changed");
+
+  const auto replaced = RunCli({"extract", At("sample.iso"), "/readme.txt", "-C", At("out"), "--overwrite"});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(test::ReadFileBytes(At("out/readme.txt")), original);
+
+  const auto missing = RunCli({"extract", At("sample.iso"), "/nothing", "/readme.txt", "-C", At("out"), "--overwrite"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("'/nothing' is not in the image"), npos) << missing.err;
+}
+
+TEST_F(CliReadTest, ConvertedImagesReadTheSame) {
+  const test::Listing source = test::XorrisoListing(At("sample.iso"), true);
+  const test::Listing listed = LongListing(RunCli({"ls", "-l", At("sample.iso")}).out);
+  const struct {
+    std::string input, output, read;
+  } cases[] = {
+      {At("sample.iso"), At("copy.iso"), At("copy.iso")},
+      {At("sample.iso"), At("copy.cue"), At("copy.bin")},
+      {RawCue(), At("fromraw.iso"), At("fromraw.iso")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const auto result = RunCli({"convert", c.input, c.output});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(test::XorrisoListing(c.read, true), source);
+    EXPECT_EQ(LongListing(RunCli({"ls", "-l", c.output}).out), listed);
+  }
+  fs::create_directory(At("a"));
+  fs::create_directory(At("b"));
+  test::SevenZipExtract(At("sample.iso"), At("a"));
+  test::SevenZipExtract(At("fromraw.iso"), At("b"));
+  EXPECT_EQ(test::CompareFolders(At("a"), At("b")), "");
+}
+
+TEST_F(CliReadTest, ConvertRefusesAudioAndVideoCd) {
+  test::WriteFileBytes(At("audio.bin"), std::string(2352 * 10, '\x11'));
+  test::WriteFileBytes(At("audio.cue"), "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+  test::WriteSectors(At("vcd.bin"), 0, test::SectorFormat::Mode2Form1, test::ReadFileBytes(At("sample.iso")));
+  test::WriteFileBytes(At("vcd.cue"), "FILE \"vcd.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                                      "  TRACK 02 MODE2/2352\n    INDEX 01 00:00:30\n");
+  const struct {
+    std::string input;
+    Strings texts;
+  } cases[] = {
+      {At("audio.cue"), {"is an audio image; audio images cannot be converted yet"}},
+      {At("vcd.cue"), {"Can not edit Vedio CD, software will not save this file.", "cannot be saved as another image"}},
+  };
+  for (const auto& c : cases) {
+    const auto result = RunCli({"convert", c.input, At("out.iso")});
+    EXPECT_EQ(result.status, 1) << c.input;
+    for (const std::string& text : c.texts) EXPECT_NE(result.err.find(text), npos) << text << "\n" << result.err;
+    EXPECT_FALSE(fs::exists(At("out.iso")));
+  }
+  const auto audioLs = RunCli({"ls", At("audio.cue")});
+  EXPECT_EQ(audioLs.status, 1);
+  EXPECT_NE(audioLs.err.find("is an audio image: it holds tracks, not files"), npos) << audioLs.err;
+}
+
+TEST_F(CliReadTest, CtrlCDuringConvertLeavesNoImage) {
+  // A sparse 256 MiB file: quick to read, long enough to write that the Ctrl-C lands in it.
+  test::CraftedEntry big = test::CraftedFile("BIG.BIN", "");
+  big.extent = 100;
+  big.length = 256u << 20;
+  test::WriteFileBytes(At("sparse.iso"), test::CraftIso({big}));
+  fs::resize_file(At("sparse.iso"), 100 * 2048 + (256u << 20));
+  const auto result = RunCli({"convert", At("sparse.iso"), At("out.iso")}, "Preparing data for CDFS file system ... 100%\n");
+  EXPECT_EQ(result.status, 130) << result.err;
+  EXPECT_NE(result.err.find("stopped; no image was written"), npos) << result.err;
+  EXPECT_FALSE(fs::exists(At("out.iso")));
+}
+
+}  // namespace
+}  // namespace voluminar

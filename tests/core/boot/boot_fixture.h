@@ -1,0 +1,72 @@
+#pragma once
+// A data project, a scratch folder, and boot image files made to measure.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/model/both_endian.h"
+#include "support/project_fixture.h"
+#include "support/temp_tree.h"
+
+namespace voluminar::test {
+
+// size bytes of a pattern that names no file system; fileSystem, when given, is put at offset
+// the way a boot sector holds it ("FAT12   " at 54 and so on).
+inline std::string BootBytes(std::size_t size, const std::string& fileSystem = "", std::size_t offset = 0) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(((i * 7 + 3) ^ (i >> 11)) & 0xFF);
+  if (!fileSystem.empty()) bytes.replace(offset, fileSystem.size(), fileSystem);
+  return bytes;
+}
+
+// Equal bytes; otherwise where they first differ, rather than both strings whole.
+inline testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                     << ", first difference at byte " << at;
+}
+
+class BootTest : public ProjectTest {
+ protected:
+  TempTree tree;
+
+  std::string Out(const std::string& name) const { return (tree.Path() / name).string(); }
+
+  std::string WriteFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(tree.Path() / name, std::ios::binary) << bytes;
+    return Out(name);
+  }
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::string Blocks(const std::string& image, uint32_t lba, uint32_t count = 1) {
+    return image.substr(std::size_t{lba} * 2048, std::size_t{count} * 2048);
+  }
+  static uint32_t Le32At(const std::string& bytes, std::size_t at) {
+    return GetLe32(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
+  }
+  static uint16_t Le16At(const std::string& bytes, std::size_t at) {
+    return GetLe16(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
+  }
+
+  // Adds a local file of size bytes to the root.
+  TDirRec* AddLocal(const std::string& name, std::size_t size) {
+    const std::filesystem::path path = tree.FileOfSize("src/" + name, size);
+    FileInfo info;
+    EXPECT_TRUE(TCindervale::GetFileInfo(path, info));
+    project.AddFromDisk(project.Root(), path, info.time, info.size, false);
+    TDirRec* last = project.Root()->FirstChild;
+    while (last->NextSibling) last = last->NextSibling;
+    return last;
+  }
+};
+
+}  // namespace voluminar::test

@@ -1,0 +1,155 @@
+// A boot information table follows its boot image to the image's new place, and nothing that
+// only looks like one is changed.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "boot_fixture.h"
+#include "support/run_command.h"
+
+namespace voluminar {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kBootFileSize = 10000;
+
+// The table as mkisofs-style tools fill it, for a boot file at block lba.
+std::string WithTable(std::string file, uint32_t lba) {
+  uint32_t sum = 0;
+  for (std::size_t at = 64; at < file.size(); at += 4) {
+    uint8_t word[4] = {};
+    for (std::size_t i = 0; i < 4 && at + i < file.size(); ++i) word[i] = static_cast<uint8_t>(file[at + i]);
+    sum += GetLe32(word);
+  }
+  uint8_t table[16];
+  PutLe32(table, 16);
+  PutLe32(table + 4, lba);
+  PutLe32(table + 8, static_cast<uint32_t>(file.size()));
+  PutLe32(table + 12, sum);
+  file.replace(8, 16, reinterpret_cast<const char*>(table), 16);
+  file.replace(24, 40, std::string(40, '\0'));  // the rest of the table, reserved
+  return file;
+}
+
+class BootInfoTableTest : public test::BootTest {
+ protected:
+  // The saved image's boot image, as many bytes as the boot file has.
+  std::string SavedBootFile(const std::string& iso, uint32_t imageLba) const {
+    return ReadAll(iso).substr(std::size_t{imageLba} * 2048, kBootFileSize);
+  }
+
+  // An image made by xorriso with boot.bin as a no-emulation boot image that the BIOS loads
+  // 4 sectors of; with -boot-info-table when table is true.
+  std::string MadeByXorriso(const std::string& bootFile, bool table) {
+    const fs::path folder = tree.Folder("xorriso");
+    std::ofstream(folder / "boot.bin", std::ios::binary) << bootFile;
+    std::ofstream(folder / "notes.txt") << "notes";
+    std::vector<std::string> argv{"xorriso", "-as", "mkisofs", "-o", Out("xorriso.iso"), "-b", "boot.bin",
+                                  "-c", "boot.cat", "-no-emul-boot", "-boot-load-size", "4"};
+    if (table) argv.push_back("-boot-info-table");
+    argv.push_back(folder.string());
+    const test::CommandResult made = test::RunCommand(argv);
+    if (made.exitCode == 127) return {};
+    EXPECT_EQ(made.exitCode, 0) << made.Describe();
+    return Out("xorriso.iso");
+  }
+  // The block where the opened image's tree has boot.bin.
+  uint32_t TreeExtentOfBootFile() const {
+    for (const auto& node : project.Nodes())
+      if (node->IsoName.rfind("boot.bin;", 0) == 0) return node->IsoEntry.Extent();
+    ADD_FAILURE() << "boot.bin is not in the tree";
+    return 0;
+  }
+};
+
+TEST_F(BootInfoTableTest, AnOpenedImagesTableIsPointedAtTheNewPlace) {
+  const std::string bootFile = test::BootBytes(kBootFileSize);
+  const std::string made = MadeByXorriso(bootFile, true);
+  if (made.empty()) GTEST_SKIP() << "xorriso is not installed";
+  ASSERT_TRUE(project.OpenImage(made));
+  ASSERT_EQ(project.FKind, kKindBootableData);
+  const uint32_t sourceLba = static_cast<uint32_t>(project.FSourceBoot.ImageLba);
+  EXPECT_EQ(sourceLba, TreeExtentOfBootFile());
+  EXPECT_EQ(project.FSourceBoot.MediaType, 0);
+  // The file in the tree gives the size, not the 4 sectors the BIOS loads.
+  EXPECT_EQ(project.FSourceBoot.ImageSize, static_cast<int32_t>(kBootFileSize));
+  ASSERT_TRUE(test::SameBytes(SavedBootFile(made, sourceLba), WithTable(bootFile, sourceLba)));
+
+  AddLocal("added.txt", 100);
+  ASSERT_TRUE(project.SaveImage(Out("saved.iso")));
+  ASSERT_NE(sourceLba, 21u);
+  EXPECT_TRUE(test::SameBytes(SavedBootFile(Out("saved.iso"), 21), WithTable(bootFile, 21)));
+  EXPECT_EQ(Le16At(Blocks(ReadAll(Out("saved.iso")), 20), 38), (kBootFileSize + 511) / 512);
+
+  // Opened again, the catalog's count covers the file, and the table still checks out.
+  ASSERT_TRUE(project.OpenImage(Out("saved.iso")));
+  ASSERT_EQ(project.FKind, kKindBootableData);
+  EXPECT_EQ(project.FBoot.ImageSize, 10240);
+  AddLocal("more.txt", 5000);
+  ASSERT_TRUE(project.SaveImage(Out("again.iso")));
+  EXPECT_TRUE(test::SameBytes(SavedBootFile(Out("again.iso"), 21), WithTable(bootFile, 21)));
+}
+
+TEST_F(BootInfoTableTest, ATableNamingAnotherBlockIsLeftAsItIs) {
+  // A table filled for some other place: its checksum holds, but it is not this image's.
+  const std::string bootFile = WithTable(test::BootBytes(kBootFileSize), 77);
+  const std::string made = MadeByXorriso(bootFile, false);
+  if (made.empty()) GTEST_SKIP() << "xorriso is not installed";
+  ASSERT_TRUE(project.OpenImage(made));
+  ASSERT_EQ(project.FKind, kKindBootableData);
+  ASSERT_TRUE(project.SaveImage(Out("saved.iso")));
+  EXPECT_TRUE(test::SameBytes(SavedBootFile(Out("saved.iso"), 21), bootFile));
+}
+
+struct LocalCase {
+  const char* label;
+  std::string file;
+  std::string expected;  // at block 21 after the save
+};
+
+class LocalBootInfoTableTest : public BootInfoTableTest, public testing::WithParamInterface<LocalCase> {};
+
+TEST_P(LocalBootInfoTableTest, RewrittenOnlyWhenReallyThere) {
+  ASSERT_TRUE(project.LoadBootImage(WriteFile("boot.bin", GetParam().file)));
+  ASSERT_TRUE(project.SaveImage(Out("saved.iso")));
+  EXPECT_TRUE(test::SameBytes(SavedBootFile(Out("saved.iso"), 21), GetParam().expected));
+}
+
+std::string WithWrongChecksum() {
+  std::string file = WithTable(test::BootBytes(kBootFileSize), 500);
+  file[20] = static_cast<char>(file[20] + 1);
+  return file;
+}
+
+std::string WithTableAndPrimaryAt(uint32_t pvd) {
+  std::string file = WithTable(test::BootBytes(kBootFileSize), 500);
+  file[8] = static_cast<char>(pvd);
+  return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LocalBootInfoTableTest,
+    testing::Values(
+        // A table captured with its boot image from another disc names that disc's block.
+        LocalCase{"Captured", WithTable(test::BootBytes(kBootFileSize), 500),
+                  WithTable(test::BootBytes(kBootFileSize), 21)},
+        LocalCase{"WrongChecksum", WithWrongChecksum(), WithWrongChecksum()},
+        LocalCase{"PrimaryElsewhere", WithTableAndPrimaryAt(17), WithTableAndPrimaryAt(17)},
+        LocalCase{"NoTable", test::BootBytes(kBootFileSize), test::BootBytes(kBootFileSize)}),
+    [](const testing::TestParamInfo<LocalCase>& tested) { return std::string(tested.param.label); });
+
+TEST_F(BootInfoTableTest, AnEmulatedDiskIsNeverTouched) {
+  // A floppy's BPB could hold the numbers a table would; a floppy has no table.
+  std::string floppy = WithTable(test::BootBytes(1474560), 500);
+  floppy.replace(54, 5, "FAT12");
+  ASSERT_TRUE(project.LoadBootImage(WriteFile("floppy.img", floppy)));
+  ASSERT_EQ(project.FBoot.MediaType, 2);
+  ASSERT_TRUE(project.SaveImage(Out("saved.iso")));
+  EXPECT_TRUE(test::SameBytes(ReadAll(Out("saved.iso")).substr(21 * 2048, 2048), floppy.substr(0, 2048)));
+}
+
+}  // namespace
+}  // namespace voluminar

@@ -1,0 +1,373 @@
+#include "core/reader/cue_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/model/cindervale.h"
+#include "core/platform/text_codec.h"
+#include "core/reader/bcd.h"
+#include "core/writer/data_cue_sheet.h"
+#include "support/scripted_interaction.h"
+#include "support/temp_tree.h"
+
+namespace voluminar::test {
+namespace {
+
+constexpr std::uintmax_t kRaw = 2352;
+const std::string kAborted = "Operation aborted";
+
+// Session, mode, BCD minute, second, frame, length.
+using TrackView = std::tuple<int, int, int, int, int, int>;
+
+std::string Sheet(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+  std::string text;
+  for (const auto& line : lines) text += line + end;
+  return text;
+}
+
+class CueSheetTest : public ::testing::Test {
+ protected:
+  TempTree tree;
+  ScriptedInteraction interaction;
+  TCindervale project{interaction};
+
+  std::string Folder() const { return tree.Path().string() + "/"; }
+
+  // A data file of the given size whose bytes are never read: sparse, so sizes of real discs
+  // cost nothing.
+  std::string DataFile(const std::string& name, std::uintmax_t size) {
+    const auto path = tree.File(name, "");
+    std::filesystem::resize_file(path, size);
+    return path.string();
+  }
+
+  bool Open(const std::string& sheet) {
+    tree.File("x.cue", sheet);
+    return project.OpenCueSheet(Folder() + "x.cue");
+  }
+
+  std::vector<TrackView> Tracks() const {
+    std::vector<TrackView> tracks;
+    for (const auto& t : project.FTracks) {
+      EXPECT_TRUE(t->SourcePath.empty());
+      tracks.emplace_back(t->Session, t->Mode, t->StartMinute, t->StartSecond, t->StartFrame, t->Length);
+    }
+    return tracks;
+  }
+
+  // Texts of the boxes shown; every one of them must be an error box.
+  std::vector<std::string> Errors() const {
+    for (const Box& box : interaction.boxes) EXPECT_EQ(box.kind, Box::Kind::Error) << box.text;
+    return interaction.Texts();
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Sheets that read.
+
+TEST_F(CueSheetTest, OwnDataCueSheetReadsBackAsOneTrack) {
+  const std::string bin = DataFile("image.bin", 1000 * 2048);
+  WriteDataCueSheet(Folder() + "x.cue", bin);
+  ASSERT_TRUE(project.OpenCueSheet(Folder() + "x.cue"));
+  EXPECT_EQ(project.FDataFile, bin);
+  EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode1_2048, 0, 0, 0, 999}}));
+  EXPECT_TRUE(interaction.boxes.empty());
+}
+
+TEST_F(CueSheetTest, MixedCaseKeywordsAndEveryLineEndRead) {
+  const std::string bin = DataFile("image.bin", 1000 * 2048);
+  const std::vector<std::string> lines = {"File \"image.bin\" BINARY", "REM SESSION 01",
+                                          "    TRACK 01 MODE1/2048", "        INDEX 01 00:00:00"};
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(end));
+    project.FTracks.clear();
+    ASSERT_TRUE(Open(Sheet(lines, end)));
+    EXPECT_EQ(project.FDataFile, bin);
+    EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode1_2048, 0, 0, 0, 999}}));
+  }
+  EXPECT_TRUE(interaction.boxes.empty());
+}
+
+TEST_F(CueSheetTest, RawDataAndAudioTracksGetTheirLengths) {
+  DataFile("x.bin", 100000 * kRaw);
+  ASSERT_TRUE(Open(Sheet({"FILE \"x.bin\" BINARY", "TRACK 01 MODE1/2352", "INDEX 01 00:00:00",
+                          "TRACK 02 AUDIO", "INDEX 01 10:00:00"})));
+  EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode1_2352, 0, 0, 0, 45000},
+                                              {1, kModeAudio, 0x10, 0, 0, 54999}}));
+}
+
+TEST_F(CueSheetTest, PartialLastSectorCountsAsASector) {
+  DataFile("x.bin", 1000 * kRaw + 1);
+  ASSERT_TRUE(Open(Sheet({"FILE x.bin BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00"})));
+  EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeAudio, 0, 0, 0, 1000}}));
+}
+
+TEST_F(CueSheetTest, LatestTimeOfTheClockIsStoredAsBcd) {
+  DataFile("x.bin", 450001 * 2048);  // 99:59:74 is sector 449,999
+  ASSERT_TRUE(Open(Sheet({"FILE x.bin BINARY", "TRACK 01 MODE1/2048", "INDEX 01 99:59:74"})));
+  EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode1_2048, 0x99, 0x59, 0x74, 1}}));
+}
+
+TEST_F(CueSheetTest, SessionsAndTrackModesAreKept) {
+  DataFile("x.bin", 100000 * kRaw);
+  ASSERT_TRUE(Open(Sheet({"FILE \"x.bin\" BINARY", "REM SESSION 01", "TRACK 01 MODE2/2352",
+                          "INDEX 01 00:00:00", "TRACK 02 MODE2/2336", "INDEX 01 00:04:00",
+                          "REM SESSION 02", "TRACK 03 MODE1/2048", "INDEX 01 01:02:03"})));
+  EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode2_2352, 0, 0, 0, 300},
+                                              {1, kModeMode2_2336, 0, 0x04, 0, 4353},
+                                              {2, kModeMode1_2048, 0x01, 0x02, 0x03, 100000 - 1 - 4653}}));
+}
+
+TEST_F(CueSheetTest, SessionNumbersStopWhereTheRecordEnds) {
+  DataFile("x.bin", 1000 * kRaw);
+  std::vector<std::string> lines = {"FILE x.bin BINARY"};
+  for (int n = 1; n <= 255; ++n) lines.push_back("REM SESSION " + std::to_string(n));
+  lines.insert(lines.end(), {"TRACK 01 AUDIO", "INDEX 01 00:00:00"});
+  ASSERT_TRUE(Open(Sheet(lines)));
+  EXPECT_EQ(std::get<0>(Tracks().at(0)), 255);
+
+  project.FTracks.clear();
+  lines.insert(lines.end() - 2, "REM SESSION 256");
+  EXPECT_FALSE(Open(Sheet(lines)));
+  EXPECT_EQ(Errors(), std::vector<std::string>{kAborted});
+}
+
+TEST_F(CueSheetTest, SheetOfTheSizeLimitIsRead) {
+  DataFile("x.bin", 1000 * kRaw);
+  std::string sheet = Sheet({"FILE x.bin BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00"});
+  sheet.resize(kMaxCueSheetBytes, ' ');
+  EXPECT_TRUE(Open(sheet));
+
+  project.FTracks.clear();
+  sheet.push_back('\n');
+  EXPECT_FALSE(Open(sheet));
+  EXPECT_EQ(Errors(), std::vector<std::string>{kAborted});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finding the data file on a file system that tells case apart.
+
+TEST_F(CueSheetTest, QuotedNameWithBlanksIsFoundWithoutRegardToCase) {
+  const std::string bin = DataFile("My Disc.bin", 1000 * kRaw);
+  // The whole line upper-cased, as the sheet's first platform was happy to write it.
+  ASSERT_TRUE(Open(Sheet({"FILE \"MY DISC.BIN\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00"})));
+  EXPECT_EQ(project.FDataFile, bin);
+}
+
+TEST_F(CueSheetTest, ExactNameWinsOverOtherCases) {
+  const std::string upper = DataFile("X.BIN", 1000 * kRaw);
+  const std::string lower = DataFile("x.bin", 1000 * kRaw);
+  DataFile("x.Bin", 1000 * kRaw);
+  ASSERT_TRUE(Open(Sheet({"FILE \"x.bin\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00"})));
+  EXPECT_EQ(project.FDataFile, lower);
+
+  // No exact match: of the names that match, the byte-wise first, whatever the folder's order.
+  project.FTracks.clear();
+  ASSERT_TRUE(Open(Sheet({"FILE \"X.bIn\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00"})));
+  EXPECT_EQ(project.FDataFile, upper);
+}
+
+TEST_F(CueSheetTest, NameWithAFolderPart) {
+  const std::string relative = DataFile("sub/x.bin", 1000 * kRaw);
+  ASSERT_TRUE(Open(Sheet({"FILE \"sub/X.BIN\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00"})));
+  EXPECT_EQ(project.FDataFile, relative);
+
+  project.FTracks.clear();
+  const std::string absolute = DataFile("elsewhere/y.bin", 1000 * kRaw);
+  ASSERT_TRUE(Open(Sheet({"FILE \"" + absolute + "\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00"})));
+  EXPECT_EQ(project.FDataFile, absolute);
+  EXPECT_TRUE(interaction.boxes.empty());
+}
+
+TEST_F(CueSheetTest, MissingDataFileIsReported) {
+  DataFile("x.bin", 1000 * kRaw);
+  tree.Folder("nothere.bin");  // a folder of that name is not a data file
+  EXPECT_FALSE(Open(Sheet({"FILE \"nothere.bin\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00"})));
+  EXPECT_EQ(Errors(), std::vector<std::string>{"File '" + AsciiUpper(Folder()) + "NOTHERE.BIN' not exists."});
+  EXPECT_TRUE(project.FTracks.empty());
+}
+
+TEST_F(CueSheetTest, NameCutShortByANulIsNotAnotherFile) {
+  DataFile("x.bin", 1000 * kRaw);
+  EXPECT_FALSE(Open(Sheet({std::string("FILE \"x.bin\0.other\" BINARY", 26), "TRACK 01 AUDIO",
+                           "INDEX 01 00:00:00"})));
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_TRUE(project.FTracks.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sheets that are refused with a box, and sheets that give false without one.
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::string box = kAborted;
+};
+
+const std::string kFile = "FILE \"x.bin\" BINARY";
+const std::string kTrack1 = "TRACK 01 AUDIO";
+const std::string kIndex0 = "INDEX 01 00:00:00";
+
+// Over a data file of 1,000 raw sectors.
+const RefusedCase kRefused[] = {
+    {"TwoLinesLeftAfterTrimming", {kFile, "", " \t ", kTrack1}},
+    {"FramesOf75", {kFile, kTrack1, "INDEX 01 00:02:75"}},
+    {"SecondsOf60", {kFile, kTrack1, "INDEX 01 00:60:00"}},
+    {"MinutesBeyondTwoDigits", {kFile, kTrack1, "INDEX 01 100:00:00"}},
+    {"NegativeFrames", {kFile, kTrack1, "INDEX 01 00:00:-1"}},
+    {"TrackTwoFirst", {kFile, "TRACK 02 AUDIO", kIndex0}},
+    {"TrackNumberRepeated", {kFile, kTrack1, kIndex0, kTrack1, "INDEX 01 00:05:00"}},
+    {"SessionTwoFirst", {kFile, "REM SESSION 02", kTrack1, kIndex0}},
+    {"SessionOneAfterATrack", {kFile, kTrack1, kIndex0, "REM SESSION 01", "TRACK 02 AUDIO", "INDEX 01 00:05:00"}},
+    {"RemOtherThanSession", {kFile, "REM COMMENT made by hand", kTrack1, kIndex0}},
+    {"TrackAsLastLine", {kFile, "REM SESSION 01", kTrack1}},
+    {"TrackWithoutIndex", {kFile, kTrack1, "REM SESSION 01", kIndex0}},
+    {"ModeNotAKeyword", {kFile, "TRACK 01 MODE2/2048", kIndex0}},
+    {"IndexZeroBeforeIndexOne", {kFile, kTrack1, "INDEX 00 00:00:00", "INDEX 01 00:02:00"}},
+    {"SecondIndex", {kFile, kTrack1, kIndex0, "INDEX 02 00:05:00"}},
+    {"Pregap", {kFile, kTrack1, "PREGAP 00:02:00", kIndex0}},
+    {"Flags", {kFile, kTrack1, kIndex0, "FLAGS DCP PRE"}},
+    {"SecondFile", {kFile, kTrack1, kIndex0, kFile, "TRACK 02 AUDIO", "INDEX 01 00:05:00"}},
+    {"OnlyTrackAtLastSector", {kFile, kTrack1, "INDEX 01 00:13:24"}},  // sector 999
+    {"LastTrackAtLastSector", {kFile, kTrack1, kIndex0, "TRACK 02 AUDIO", "INDEX 01 00:13:24"}},
+    {"LastTrackAfterTheEnd", {kFile, kTrack1, kIndex0, "TRACK 02 AUDIO", "INDEX 01 00:14:00"}},
+    {"StartsNotRising", {kFile, kTrack1, "INDEX 01 00:05:00", "TRACK 02 AUDIO", "INDEX 01 00:05:00"}},
+    {"TrackNumberBeyond32Bits", {kFile, "TRACK 4294967297 AUDIO", kIndex0}},
+    {"SessionNumberBeyond32Bits", {kFile, "REM SESSION 4294967297", kTrack1, kIndex0}},
+    {"TimeNotANumber", {kFile, kTrack1, "INDEX 01 00:0x:00"}, "'0X' is not a valid integer value"},
+    {"TimeBeyond32Bits", {kFile, kTrack1, "INDEX 01 4294967296:00:00"}, "'4294967296' is not a valid integer value"},
+};
+
+class RefusedSheetTest : public CueSheetTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedSheetTest, ShowsItsBoxAndReturnsFalse) {
+  DataFile("x.bin", 1000 * kRaw);
+  EXPECT_FALSE(Open(Sheet(GetParam().lines)));
+  EXPECT_EQ(Errors(), std::vector<std::string>{GetParam().box});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedSheetTest, testing::ValuesIn(kRefused),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(CueSheetTest, TracksReadBeforeARefusalStay) {
+  DataFile("x.bin", 1000 * kRaw);
+  EXPECT_FALSE(Open(Sheet({kFile, kTrack1, kIndex0, "TRACK 02 AUDIO", "INDEX 01 00:14:00"})));
+  EXPECT_EQ(project.FTracks.size(), 2u);
+}
+
+TEST_F(CueSheetTest, UnusableFirstLineOrNoTrackGivesFalseSilently) {
+  DataFile("x.bin", 1000 * kRaw);
+  const std::vector<std::vector<std::string>> sheets = {
+      {kTrack1, kIndex0, kFile},
+      {"FILE \"x.bin\" WAVE", kTrack1, kIndex0},
+      {"FILE \"x.bin\"", kTrack1, kIndex0},
+      {"FILE x.bin", kTrack1, kIndex0},
+      {kFile, "REM SESSION 01", "REM SESSION 02"},
+  };
+  for (const auto& lines : sheets) {
+    SCOPED_TRACE(lines.front());
+    EXPECT_FALSE(Open(Sheet(lines)));
+    EXPECT_TRUE(project.FTracks.empty());
+  }
+  EXPECT_TRUE(interaction.boxes.empty());
+}
+
+TEST_F(CueSheetTest, UnreadableSheetShowsTheSystemsReason) {
+  EXPECT_FALSE(project.OpenCueSheet(Folder() + "absent.cue"));
+  const auto errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("absent.cue"), std::string::npos) << errors[0];
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pieces.
+
+TEST(CueLineTest, ClassifiesLinesAndReturnsTheirParts) {
+  struct Case {
+    std::string line;
+    int kind;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"REM SESSION 01", kCueRem, {"SESSION", "01", "", ""}},
+      {"rem session 1", kCueRem, {"SESSION", "1", "", ""}},
+      {"REM SESSION", kCueInvalid, {"", "", "", ""}},
+      {"REM SESSION one", kCueInvalid, {"SESSION", "ONE", "", ""}},
+      {"REM GENRE Rock", kCueInvalid, {"GENRE", "ROCK", "", ""}},
+      {"TRACK  01   mode1/2352", kCueTrack, {"01", "MODE1/2352", "", ""}},
+      {"TRACK 1A AUDIO", kCueInvalid, {"1A", "AUDIO", "", ""}},
+      {"TRACK 01 MODE2/2048", kCueInvalid, {"01", "MODE2/2048", "", ""}},
+      {"INDEX 01 00:02:74", kCueIndex, {"01", "00", "02", "74"}},
+      {"INDEX 7 1 2 3", kCueIndex, {"7", "1", "2", "3"}},
+      {"INDEX 01 00:02", kCueInvalid, {"", "", "", ""}},
+      {"PREGAP 00:02:00 x", kCueInvalid, {"", "", "", ""}},
+      {"CATALOG 0000000000000", kCueInvalid, {"", "", "", ""}},
+  };
+  SilentInteraction silent;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> args(4, "stale");
+    EXPECT_EQ(ParseCueLine(c.line, args[0], args[1], args[2], args[3], "/nowhere/", silent), c.kind);
+    EXPECT_EQ(args, c.args);
+  }
+}
+
+TEST(CueLineTest, TrimLinesDropsWhatIsLeftEmpty) {
+  std::vector<std::string> lines = {" \tFILE a\x01", "\x01\x02\r", "", "   ", "b", "\xC3\xA9 ",
+                                    std::string("\0x\0", 3)};
+  TrimLines(lines);
+  // Bytes of multi-byte characters are neither blanks nor controls.
+  EXPECT_EQ(lines, (std::vector<std::string>{"FILE a", "b", "\xC3\xA9", "x"}));
+}
+
+TEST(CueLineTest, IntegersAreDecimalAndFitIn32Bits) {
+  const std::pair<std::string, bool> cases[] = {
+      {"0", true},           {"01", true},          {"+5", true},           {"-5", true},
+      {"2147483647", true},  {"-2147483648", true}, {"2147483648", false},  {"-2147483649", false},
+      {"", false},           {"+", false},          {"-", false},           {"+-1", false},
+      {"1A", false},         {" 1", false},         {"$1A", false},         {"00000000000000000000042", true},
+      {"99999999999999999999999", false},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(IsInteger(text), expected) << text;
+  EXPECT_EQ(ToInteger("-2147483648"), INT32_MIN);
+  EXPECT_EQ(ToInteger("+0042"), 42);
+}
+
+TEST(CueLineTest, LinesEndAtCrLfOrCrLf) {
+  TempTree tree;
+  const auto path = tree.File("a.cue", "a\rb\nc\r\nd\r\n\r\ne\n\rf");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(ReadCueLines(path.string(), lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", "d", "", "e", "", "f"}));
+}
+
+TEST(CueLineTest, CueFolderKeepsItsSlash) {
+  EXPECT_EQ(CueFolder("/a/b/x.cue"), "/a/b/");
+  EXPECT_EQ(CueFolder("x.cue"), "");
+  EXPECT_EQ(CueFolder("/x.cue"), "/");
+}
+
+TEST(BcdTest, DigitsAndAddresses) {
+  EXPECT_EQ(BcdToInt(0x25), 25);
+  EXPECT_EQ(BcdToInt(0x00), 0);
+  EXPECT_EQ(BcdToInt(0x99), 99);
+  EXPECT_THROW(BcdToInt(0xA0), std::invalid_argument);
+  try {
+    BcdToInt(0x1A);
+    ADD_FAILURE() << "0x1A is not two decimal digits";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "'1A' is not a valid integer value");
+  }
+  EXPECT_EQ(MsfToLba(0, 2, 0), 0);
+  EXPECT_EQ(MsfToLba(10, 20, 30), 46530 - 150);
+  EXPECT_EQ(MsfToLba(0, 0, 0), -150);
+}
+
+}  // namespace
+}  // namespace voluminar::test

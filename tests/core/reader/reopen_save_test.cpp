@@ -1,0 +1,247 @@
+// Saving an image that was opened, and opening what was saved: other readers find the same
+// files with the same bytes as in the image the project came from.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/model/cindervale.h"
+#include "support/image_fixtures.h"
+#include "support/scripted_interaction.h"
+#include "support/temp_tree.h"
+
+namespace voluminar {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Box;
+using test::SectorFormat;
+
+const char* const kSaveFailed = "Error occued when saving image file.";
+
+enum class Source { Iso, RawCue, Nrg };
+enum class Target { NewIso, NewCue, InPlace };
+
+std::ostream& operator<<(std::ostream& out, Source source) {
+  return out << (source == Source::Iso ? "iso" : source == Source::RawCue ? "raw cue/bin" : "nrg");
+}
+
+class ReopenSaveTest : public ::testing::Test {
+ protected:
+  test::TempTree temp;
+  test::ScriptedInteraction interaction;
+  TCindervale project{interaction};
+
+  fs::path At(const std::string& name) const { return temp.Path() / name; }
+
+  // The plain image other readers are asked about, and 7z's extraction of it:
+  //   genisoimage [-J] -o plain.iso src
+  //   7z x -tiso -owant plain.iso
+  void MakePlain(bool joliet) {
+    test::MakeSampleTree(At("src"));
+    test::Genisoimage(joliet ? std::vector<std::string>{"-J"} : std::vector<std::string>{}, At("src"), At("plain.iso"));
+    test::SevenZipExtract(At("plain.iso"), At("want"));
+  }
+  // The plain image in the source container; returns the file to open.
+  fs::path MakeSource(Source source) {
+    const std::string blocks = test::ReadFileBytes(At("plain.iso"));
+    switch (source) {
+      case Source::Iso: fs::copy_file(At("plain.iso"), At("disc.iso")); return At("disc.iso");
+      case Source::RawCue:
+        test::WriteSectors(At("disc.bin"), 0, SectorFormat::Mode1Raw, blocks);
+        test::WriteFileBytes(At("disc.cue"), "FILE \"disc.bin\" BINARY\r\nTRACK 01 MODE1/2352\r\nINDEX 01 00:00:00\r\n");
+        return At("disc.cue");
+      case Source::Nrg:
+        test::WriteSectors(At("disc.nrg"), 0, SectorFormat::Plain, std::string(150 * 2048, '\0'));
+        test::WriteSectors(At("disc.nrg"), 150, SectorFormat::Plain, blocks);
+        return At("disc.nrg");
+    }
+    return {};
+  }
+  // The file that holds the blocks of a saved image: the .iso, or the .bin its cue sheet names.
+  fs::path SavedBlocks(const fs::path& target) {
+    if (target.extension() == ".iso") return target;
+    const std::string sheet = test::ReadFileBytes(target);
+    const auto open = sheet.find('"'), close = sheet.find('"', open + 1);
+    EXPECT_EQ(sheet.substr(close), "\" BINARY\r\nREM SESSION 01\r\n    TRACK 01 MODE1/2048\r\n        INDEX 01 00:00:00\r\n");
+    return target.parent_path() / sheet.substr(open + 1, close - open - 1);
+  }
+  // Other readers see in the saved image what they see in the plain one.
+  void ExpectSameAsPlain(const fs::path& target, bool joliet, const std::string& extractTo) {
+    const fs::path blocks = SavedBlocks(target);
+    EXPECT_EQ(test::XorrisoListing(blocks, joliet), test::XorrisoListing(At("plain.iso"), joliet));
+    test::SevenZipExtract(blocks, At(extractTo));
+    EXPECT_EQ(test::CompareFolders(At("want"), At(extractTo)), "");
+  }
+  // A fresh project opens the saved image with the tree of the plain one.
+  void ExpectReopens(const fs::path& target, bool joliet) {
+    test::ScriptedInteraction other;
+    TCindervale reopened(other);
+    ASSERT_TRUE(reopened.OpenImage(target.string())) << ::testing::PrintToString(other.Texts());
+    EXPECT_TRUE(other.boxes.empty()) << ::testing::PrintToString(other.Texts());
+    EXPECT_EQ(reopened.FHasJolietSvd, joliet);
+    const test::Listing listing = test::XorrisoListing(At("plain.iso"), joliet);
+    EXPECT_EQ(test::ProjectListing(reopened), listing);
+    EXPECT_EQ(reopened.FTotalSize, static_cast<int64_t>(test::SumOfFileSizes(listing)));
+  }
+  std::vector<std::string> FilesNamed(const std::string& stem) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temp.Path()))
+      if (entry.path().stem().string().starts_with(stem)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::map<const TDirRec*, uint32_t> FileExtents() const {
+    std::map<const TDirRec*, uint32_t> extents;
+    for (const auto& node : project.Nodes())
+      if (!IsDirectory(*node) && node->IsoEntry.DataLength() > 0) extents[node.get()] = node->IsoEntry.Extent();
+    return extents;
+  }
+  std::string ErrorTexts() const { return ::testing::PrintToString(interaction.Texts()); }
+};
+
+struct SaveCase {
+  const char* label;
+  bool joliet;
+  Source source;
+  Target target;
+};
+
+class SaveOpenedImageTest : public ReopenSaveTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveOpenedImageTest, OtherReadersSeeTheSourceFiles) {
+  const SaveCase& c = GetParam();
+  MakePlain(c.joliet);
+  const fs::path opened = MakeSource(c.source);
+  ASSERT_TRUE(project.OpenImage(opened.string())) << ErrorTexts();
+  const std::string nrgBefore = c.source == Source::Nrg ? test::ReadFileBytes(opened) : "";
+
+  const fs::path target = c.target == Target::NewIso   ? At("out.iso")
+                          : c.target == Target::NewCue ? At("out.cue")
+                                                       : fs::path(project.FImageFile);
+  ASSERT_TRUE(project.SaveImage(target.string())) << ErrorTexts();
+  EXPECT_TRUE(interaction.boxes.empty()) << ErrorTexts();
+
+  ExpectSameAsPlain(target, c.joliet, "got");
+  ExpectReopens(target, c.joliet);
+  // An in-place save leaves no temporary files; an opened .nrg is never written over.
+  const std::string stem = target.stem().string();
+  std::vector<std::string> files = FilesNamed(stem);
+  if (c.source == Source::Nrg) std::erase(files, opened.filename().string());
+  const std::vector<std::string> written = target.extension() == ".iso"
+                                              ? std::vector<std::string>{stem + ".iso"}
+                                              : std::vector<std::string>{stem + ".bin", stem + ".cue"};
+  EXPECT_EQ(files, written);
+  if (c.source == Source::Nrg) {
+    EXPECT_TRUE(test::ReadFileBytes(opened) == nrgBefore);
+  }
+}
+
+const SaveCase kSaveCases[] = {
+    {"iso_as_new_iso", true, Source::Iso, Target::NewIso},
+    {"iso_as_new_cue", true, Source::Iso, Target::NewCue},
+    {"iso_in_place", true, Source::Iso, Target::InPlace},
+    {"iso_without_joliet_in_place", false, Source::Iso, Target::InPlace},
+    {"raw_cue_as_new_iso", true, Source::RawCue, Target::NewIso},
+    {"raw_cue_as_new_cue", false, Source::RawCue, Target::NewCue},
+    {"raw_cue_in_place", true, Source::RawCue, Target::InPlace},
+    {"nrg_as_new_iso", true, Source::Nrg, Target::NewIso},
+    {"nrg_as_its_cue", true, Source::Nrg, Target::InPlace},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, SaveOpenedImageTest, ::testing::ValuesIn(kSaveCases),
+                         [](const auto& tested) { return std::string(tested.param.label); });
+
+// A cue sheet may name a data file of another name; saving over the sheet keeps that name.
+TEST_F(ReopenSaveTest, InPlaceSaveKeepsTheDataFileTheSheetNames) {
+  MakePlain(true);
+  test::WriteSectors(At("track data.bin"), 0, SectorFormat::Mode1Raw, test::ReadFileBytes(At("plain.iso")));
+  test::WriteFileBytes(At("disc.cue"), "FILE \"track data.bin\" BINARY\r\nTRACK 01 MODE1/2352\r\nINDEX 01 00:00:00\r\n");
+  ASSERT_TRUE(project.OpenImage(At("disc.cue").string())) << ErrorTexts();
+
+  ASSERT_TRUE(project.SaveImage(At("disc.cue").string())) << ErrorTexts();
+  EXPECT_EQ(SavedBlocks(At("disc.cue")), At("track data.bin"));
+  ExpectSameAsPlain(At("disc.cue"), true, "got");
+  ExpectReopens(At("disc.cue"), true);
+  EXPECT_FALSE(fs::exists(At("disc.bin")));
+}
+
+// The image's data file is gone when the save copies from it: the save fails, the files keep
+// their extents in the source, and once the data is back a second save finds it.
+class FailedSaveTest : public ReopenSaveTest, public ::testing::WithParamInterface<Source> {};
+
+TEST_P(FailedSaveTest, RestoresTheExtentsOfTheSource) {
+  MakePlain(true);
+  ASSERT_TRUE(project.OpenImage(MakeSource(GetParam()).string())) << ErrorTexts();
+  const std::map<const TDirRec*, uint32_t> extents = FileExtents();
+  ASSERT_GT(extents.size(), 5u);
+
+  const fs::path data = project.FDataFile;
+  fs::rename(data, At("away"));
+  EXPECT_FALSE(project.SaveImage(At("out.iso").string()));
+  ASSERT_FALSE(interaction.boxes.empty());
+  EXPECT_EQ(interaction.boxes.back(), (Box{Box::Kind::Error, kSaveFailed}));
+  EXPECT_FALSE(fs::exists(At("out.iso")));
+  EXPECT_EQ(FileExtents(), extents);
+
+  fs::rename(At("away"), data);
+  interaction.boxes.clear();
+  ASSERT_TRUE(project.SaveImage(At("out.iso").string())) << ErrorTexts();
+  ExpectSameAsPlain(At("out.iso"), true, "got");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, FailedSaveTest, ::testing::Values(Source::Iso, Source::RawCue),
+                         [](const auto& tested) { return tested.param == Source::Iso ? "iso" : "raw_cue"; });
+
+// A file whose recorded size runs past the end of the image cannot be copied: the save says so
+// and leaves nothing behind.
+TEST_F(ReopenSaveTest, FileRunningPastTheImageFailsTheSave) {
+  MakePlain(true);
+  const fs::path opened = MakeSource(Source::Iso);
+  for (const bool joliet : {false, true})
+    test::PatchBoth32(opened, test::RecordOffset(opened, joliet ? "/big.dat" : "/BIG.DAT", joliet) + test::kRecordDataLength,
+                      50u << 20);
+  ASSERT_TRUE(project.OpenImage(opened.string())) << ErrorTexts();
+  EXPECT_FALSE(project.SaveImage(At("out.iso").string()));
+  ASSERT_EQ(interaction.boxes.size(), 2u) << ErrorTexts();
+  EXPECT_EQ(interaction.boxes[0].kind, Box::Kind::Error);
+  EXPECT_EQ(interaction.boxes[1], (Box{Box::Kind::Error, kSaveFailed}));
+  EXPECT_FALSE(fs::exists(At("out.iso")));
+}
+
+// The output may not grow past a file-size limit (RLIMIT_FSIZE, as on a full disk): the save
+// over the opened image fails and leaves it as it was; with the limit lifted, the next save
+// still finds every file's data in it.
+TEST_F(ReopenSaveTest, SaveOverTheImageAtAFileSizeLimitDeathTest) {
+  MakePlain(true);
+  const fs::path opened = MakeSource(Source::Iso);
+  ASSERT_TRUE(project.OpenImage(opened.string())) << ErrorTexts();
+  const std::string before = test::ReadFileBytes(opened);
+
+  const auto saveTwice = [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit normal{};
+    getrlimit(RLIMIT_FSIZE, &normal);
+    rlimit low = normal;
+    low.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &low);
+    const bool first = project.SaveImage(opened.string());
+    setrlimit(RLIMIT_FSIZE, &normal);
+    const bool untouched = test::ReadFileBytes(opened) == before && FilesNamed("disc").size() == 1;
+    const bool reported = !interaction.boxes.empty() && interaction.boxes.back().text == kSaveFailed;
+    const bool second = project.SaveImage(opened.string());
+    std::_Exit((first ? 1 : 0) | (untouched ? 0 : 2) | (reported ? 0 : 4) | (second ? 0 : 8));
+  };
+  EXPECT_EXIT(saveTwice(), ::testing::ExitedWithCode(0), "");
+
+  ExpectSameAsPlain(opened, true, "got");
+  ExpectReopens(opened, true);
+}
+
+}  // namespace
+}  // namespace voluminar

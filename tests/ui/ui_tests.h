@@ -1,0 +1,7 @@
+#pragma once
+// The desktop app's test groups; each returns QTest::qExec's count of failures.
+
+int RunIniFileTests(int argc, char** argv);
+int RunMainWindowTests(int argc, char** argv);
+int RunDialogTests(int argc, char** argv);
+int RunDataViewTests(int argc, char** argv);

@@ -1,0 +1,14 @@
+// Runs every group of the desktop app's tests in one QApplication.
+#include <QApplication>
+
+#include "ui/ui_tests.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Voluminar");
+  int failures = 0;
+  failures += RunIniFileTests(argc, argv);
+  failures += RunMainWindowTests(argc, argv);
+  failures += RunDialogTests(argc, argv);
+  return failures == 0 ? 0 : 1;
+}
