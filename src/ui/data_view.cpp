@@ -167,7 +167,7 @@ void TfrmMain::ConnectDataView() {
   ListView1->setItemDelegate(new NameEditDelegate(
       [this](int row, const QString& text) {
         QTreeWidgetItem* item = ListView1->topLevelItem(row);
-        if (!item) return false;
+        if (!item || FDestroying) return false;
         const QString before = item->text(kColName);
         ListView1Edited(item, text);
         return item->text(kColName) != before || text == before;
@@ -384,6 +384,9 @@ bool TfrmMain::OpenImageFile(const QString& path) {
     ShowRoot();
     edVL->setText(FromEngine(ReadVolumeText(FProject->FPvd, kVolumeId)));
     edPub->setText(FromEngine(ReadVolumeText(FProject->FPvd, kPublisherId)));
+    // Other tools pad with blanks: show where the text starts.
+    edVL->setCursorPosition(0);
+    edPub->setCursorPosition(0);
     return true;
   } catch (const std::exception&) {
     return false;

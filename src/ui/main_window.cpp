@@ -128,6 +128,7 @@ TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent) : QMainWindow(par
 }
 
 TfrmMain::~TfrmMain() {
+  FDestroying = true;  // an open name editor commits while the children go, after the project
   if (Project == FProject.get()) Project = nullptr;
 }
 

@@ -245,6 +245,7 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<ShellInfo> FShell;
   bool FBusy = false;
   bool FModified = false;
+  bool FDestroying = false;
   bool FFillingTree = false;  // the tree is being rebuilt: its change handler stays out
   int FSortColumn = 0;
   bool FSortAscending = true;

@@ -30,7 +30,7 @@ QGroupBox* RadioGroup(const QString& caption, const QString& first, const QStrin
 
 TfrmProp::TfrmProp(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Properties");
-  setFixedSize(403, 458);
+  resize(403, 458);  // grows where the desktop font needs more for the long captions
   PageControl1 = new QTabWidget;
   PageControl1->addTab(FileSystemTab(), "File System");
   PageControl1->addTab(LabelTab(), "Label");
@@ -102,12 +102,15 @@ QWidget* TfrmProp::LabelTab() {
 }
 
 void TfrmProp::FormShow(const VolumeProperties& properties) {
-  for (int field = 0; field < kVolumeTextCount; ++field)
-    edits_[static_cast<std::size_t>(field)]->setText(FromEngine(properties.texts[static_cast<std::size_t>(field)]));
-  CheckBox2->setChecked(properties.joliet);
-  CheckBox3->setChecked(properties.udf);
+  // Limits first: setting one puts the cursor at the end of the text again.
   Edit3->setMaxLength(128);
   Edit1->setMaxLength(32);
+  for (std::size_t field = 0; field < kVolumeTextCount; ++field) {
+    edits_[field]->setText(FromEngine(properties.texts[field]));
+    edits_[field]->setCursorPosition(0);  // blank-padded texts from other tools start in view
+  }
+  CheckBox2->setChecked(properties.joliet);
+  CheckBox3->setChecked(properties.udf);
 }
 
 VolumeProperties TfrmProp::Values() const {

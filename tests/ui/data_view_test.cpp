@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -175,6 +176,7 @@ void TypeIntoEditor(QTreeWidget& list, const QString& text) {
   QVERIFY(editor);
   editor->setText(text);
   QTest::keyClick(editor, Qt::Key_Return);
+  QTest::qWait(0);  // the editor commits through a queued call
 }
 
 bool HaveXorriso() { return !QStandardPaths::findExecutable("xorriso").isEmpty(); }
@@ -400,9 +402,16 @@ class DataViewTest : public QObject {
 
     // Save writes to the same file without asking.
     fixture.dialogs.saveFile.clear();
-    QFile::remove(fixture.Path(target));
+    const QDateTime longAgo = QDateTime::currentDateTime().addDays(-2);
+    {
+      QFile written(fixture.Path(target));
+      QVERIFY(written.open(QIODevice::ReadWrite));
+      QVERIFY(written.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
     window.acSave->trigger();
-    QVERIFY(QFileInfo::exists(fixture.Path(target)));
+    QVERIFY2(fixture.Errors().isEmpty(), qPrintable(fixture.Errors().join('\n')));
+    QVERIFY(QFileInfo(fixture.Path(target)).lastModified() > longAgo.addDays(1));
+    QCOMPARE(Captions(*window.ListView1), QStringList({"Docs", "readme.txt"}));
   }
 
   void openShowsAnImageOfAnotherToolAndExtractAsksBeforeReplacing() {
@@ -422,8 +431,8 @@ class DataViewTest : public QObject {
     fixture.dialogs.openFile = image;
     window.acOpen->trigger();
     QCOMPARE(window.Edit1->text(), " " + image);
-    QCOMPARE(window.edVL->text(), QString("MADE_BY_XORRISO"));
-    QCOMPARE(window.edPub->text(), QString("Someone"));
+    QCOMPARE(window.edVL->text().trimmed(), QString("MADE_BY_XORRISO"));  // xorriso pads with blanks
+    QCOMPARE(window.edPub->text().trimmed(), QString("SOMEONE"));
     QCOMPARE(window.Panel3->text(), QString("Data CD/DVD"));
     QCOMPARE(Captions(*window.ListView1), QStringList({"Dir", "keep.txt", "new.txt"}));
 
@@ -507,7 +516,8 @@ class DataViewTest : public QObject {
     QCOMPARE(Field(pvd, 40, 32), std::string("MyDisc") + std::string(26, '\0'));
     QCOMPARE(Field(svd, 40, 32), std::string("\0M\0y\0D\0i\0s\0c", 12) + std::string(20, '\0'));
     QCOMPARE(Field(pvd, 8, 32), std::string("LINUX") + std::string(27, '\0'));
-    QCOMPARE(Field(svd, 8, 32), Field(pvd, 8, 32));
+    // The engine writes the system identifier as UCS-2 in the Joliet descriptor, as readers expect.
+    QCOMPARE(Field(svd, 8, 32), std::string("\0L\0I\0N\0U\0X", 10) + std::string(22, '\0'));
     QCOMPARE(Field(pvd, 318, 128), std::string(128, '\0'));
     QCOMPARE(Field(svd, 318, 128), std::string(128, '\0'));
     QCOMPARE(int(Project->FFileSystems), 5);

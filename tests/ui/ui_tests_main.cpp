@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
   failures += RunIniFileTests(argc, argv);
   failures += RunMainWindowTests(argc, argv);
   failures += RunDialogTests(argc, argv);
+  failures += RunDataViewTests(argc, argv);
   return failures == 0 ? 0 : 1;
 }
