@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times reading images with voluminar-cli (ls -l, extract, convert) against other people's
-# tools on the same images, side by side (ours, peer, peer ..., ours, peer ...), page cache warm,
+# tools on the same images, side by side (ours, peer ..., then peer ..., ours), page cache warm,
 # and prints median wall seconds, median peak memory and the ratio ours/peer.
 #   compare-read.sh [-n RUNS] [-i INPUTS] [-w WORKDIR] [-b BUILD] [-k REGEX]
 # The images are made once with `voluminar-cli make` from shared/bench/make-inputs.sh's
@@ -62,8 +62,12 @@ for entry in "${cases[@]}"; do
 
   time_one "${commands[0]}" >/dev/null  # warm the page cache
   for ((t = 0; t < ${#commands[@]}; t++)); do : >"$work/times.$t"; done
+  # Each round starts with the next tool: whoever runs right after a large delete pays for it.
   for ((i = 0; i < runs; i++)); do
-    for ((t = 0; t < ${#commands[@]}; t++)); do time_one "${commands[t]}" >>"$work/times.$t"; done
+    for ((k = 0; k < ${#commands[@]}; k++)); do
+      t=$(((i + k) % ${#commands[@]}))
+      time_one "${commands[t]}" >>"$work/times.$t"
+    done
   done
 
   ours=$(cut -d' ' -f1 "$work/times.0" | median)

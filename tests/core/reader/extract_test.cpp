@@ -60,10 +60,10 @@ CraftedEntry Folder(const std::string& name, std::vector<CraftedEntry> children)
 TEST_F(ExtractTest, TreesOtherToolsMadeComeOutByteForByte) {
   test::MakeSampleTree(At("src"));
   test::MakeDeepTree(At("src"), 5);
-  // Two chunks of our copy, the second holding one byte.
-  std::string twoChunks((2u << 20) + 1, 'z');
-  twoChunks.back() = 'e';
-  test::WriteFileBytes(At("src/two chunks.bin"), twoChunks);
+  // Whole chunks of our copy, then one byte.
+  std::string chunks((192u << 10) + 1, 'z');
+  chunks.back() = 'e';
+  test::WriteFileBytes(At("src/chunks.bin"), chunks);
 
   struct Case {
     const char* name;
@@ -206,7 +206,7 @@ TEST_F(ExtractTest, ExtentPastTheEndKeepsWhatIsThereAndSaysSo) {
 }
 
 TEST_F(ExtractTest, CancelRemovesTheHalfWrittenFileAndStops) {
-  OpenCrafted({File("BIG", std::string((2u << 20) + 10, 'c')), File("NEXT", "n")});
+  OpenCrafted({File("BIG", std::string((64u << 10) + 10, 'c')), File("NEXT", "n")});
   interaction.eventPumps = 0;
   interaction.cancelAfterPumps = 2;  // after the first chunk
   ExtractTally tally;
