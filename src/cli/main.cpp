@@ -13,6 +13,7 @@
 #include "cli/make_command.h"
 #include "cli/program.h"
 #include "cli/terminal_interaction.h"
+#include "core/platform/heap_pages.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ Examples:
 
 int main(int argc, char** argv) {
   using namespace voluminar::cli;
+  voluminar::PreferHugeHeapPages();
   // Names and texts are in the locale's character set, as the user's terminal shows them.
   std::setlocale(LC_CTYPE, "");
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/platform/heap_pages.h"
 #include "ui/main_window.h"
 #include "ui/splash_window.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
     std::fputs("voluminar needs a graphical display (DISPLAY or WAYLAND_DISPLAY is not set).\n", stderr);
     return 1;
   }
+  voluminar::PreferHugeHeapPages();
   QApplication application(argc, argv);
   QApplication::setApplicationName("Voluminar");
 

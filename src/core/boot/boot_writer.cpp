@@ -13,7 +13,8 @@
 namespace voluminar {
 namespace {
 
-constexpr uint64_t kChunkBlocks = 100;
+// Whole output buffers at a time.
+constexpr uint64_t kChunkBlocks = OutputFile::kBufferSize / kBootBlockBytes;
 
 // True when the table's checksum matches the boot file's bytes.
 bool ChecksumMatches(BootImageSource& source, const BootInfoTable& table) {

@@ -100,7 +100,7 @@ void TCindervale::ApplyVolumeProperties(const VolumeProperties& properties) {
 
 TDirRec* TCindervale::AppendNode(std::unique_ptr<TDirRec> node) {
   TDirRec* added = node.get();
-  positions_[added] = FNodes.size();
+  added->Position = FNodes.size();
   FNodes.push_back(std::move(node));
   return added;
 }
@@ -108,16 +108,14 @@ TDirRec* TCindervale::AppendNode(std::unique_ptr<TDirRec> node) {
 void TCindervale::ClearNodes() {
   lastAdded_ = nullptr;
   FNodes.clear();
-  positions_.clear();
 }
 
 void TCindervale::ReindexFrom(std::size_t first) {
-  for (std::size_t i = first; i < FNodes.size(); ++i) positions_[FNodes[i].get()] = i;
+  for (std::size_t i = first; i < FNodes.size(); ++i) FNodes[i]->Position = i;
 }
 
 std::size_t TCindervale::PositionOf(const TDirRec* node) const {
-  const auto found = positions_.find(node);
-  return found == positions_.end() ? 0 : found->second;
+  return node ? node->Position : 0;
 }
 
 CalendarTime RecDateToDateTime(const uint8_t recDate[7]) {

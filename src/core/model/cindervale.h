@@ -159,7 +159,6 @@ class TCindervale {
   bool LeadsBackToAddedFolder(const TDirRec* parent, const std::string& path) const;
 
   std::vector<std::unique_ptr<TDirRec>> FNodes;
-  std::unordered_map<const TDirRec*, std::size_t> positions_;
   // The node AddFromDisk added last, so adding many entries to one folder does not walk its
   // chain each time. Checked before use; cleared when nodes are deleted.
   TDirRec* lastAdded_ = nullptr;

@@ -58,6 +58,7 @@ struct TDirRec {
   uint16_t Level = 0;  // 1 for the root
   uint32_t SourceExtent = 0;
   std::unique_ptr<TUDFFile, TUDFFileDeleter> UdfFile;
+  std::size_t Position = 0;  // index in the project's node list, kept by the project
 };
 
 inline bool IsDirectory(const TDirRec& node) { return (node.IsoEntry.FileFlags & kDirectoryFlag) != 0; }

@@ -139,10 +139,7 @@ bool TCindervale::DeleteNode(TDirRec* node) {
       for (TDirRec* child = current->FirstChild; child; child = child->NextSibling) pending.push_back(child);
     }
     std::size_t first = FNodes.size();
-    for (const TDirRec* gone : doomed) {
-      first = std::min(first, PositionOf(gone));
-      positions_.erase(gone);
-    }
+    for (const TDirRec* gone : doomed) first = std::min(first, PositionOf(gone));
     FNodes.erase(std::remove_if(FNodes.begin() + static_cast<std::ptrdiff_t>(first), FNodes.end(),
                                 [&](const std::unique_ptr<TDirRec>& n) { return doomed.count(n.get()) > 0; }),
                  FNodes.end());

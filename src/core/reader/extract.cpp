@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "core/model/cindervale.h"
 #include "core/model/names.h"
+#include "core/platform/kernel_copy.h"
 #include "core/reader/image_sectors.h"
 
 namespace voluminar {
@@ -279,14 +281,45 @@ bool Extraction::CopyFile(int folderFd, const std::string& folderPath, const TDi
 bool Extraction::CopyData(int target, const TDirRec& node, const std::string& path) {
   Interaction& interaction = project_.UserInteraction();
   const uint64_t size = node.IsoEntry.DataLength();
-  uint64_t block = node.IsoEntry.Extent();
+  const uint64_t extent = node.IsoEntry.Extent();
   uint64_t written = 0;
-  while (written < size) {
+  const auto stopWhenCancelled = [&] {
     interaction.ProcessEvents();
     if (interaction.Cancelled()) {
       tally_.stopped = true;
       throw std::runtime_error("cancelled");
     }
+  };
+  const auto incomplete = [&] {
+    // What the image holds is kept; the rest is not made up.
+    ++tally_.incomplete;
+    interaction.Warning(path + " is incomplete: the image ends inside its data, so only " +
+                        std::to_string(written) + " of its " + std::to_string(size) + " bytes were extracted.");
+    return false;
+  };
+
+  // Blocks that lie plain in the image file are copied inside the kernel, in steps that
+  // still let progress and Cancel through.
+  if (const std::optional<uint64_t> start = Image().PlainBlockOffset(extent); start && kernelCopy_) {
+    while (written < size) {
+      stopWhenCancelled();
+      const uint64_t want = std::min(size - written, kKernelCopyStep);
+      bool unsupported = false;
+      const uint64_t copied = KernelCopy(Image().Descriptor(), *start + written, target, want, &unsupported, path);
+      if (unsupported) {
+        kernelCopy_ = false;
+        break;
+      }
+      written += copied;
+      if (copied < want) return incomplete();
+    }
+  }
+
+  // Raw sectors, or files the kernel cannot copy between: through a buffer that stays in
+  // the processor's cache. Whatever was copied so far is whole blocks.
+  uint64_t block = extent + written / kLogicalBlock;
+  while (written < size) {
+    stopWhenCancelled();
     const uint64_t want = std::min<uint64_t>(size - written, kChunkBytes);
     const uint64_t blocks = (want + kLogicalBlock - 1) / kLogicalBlock;
     uint8_t* buffer = Buffer(static_cast<std::size_t>(blocks * kLogicalBlock));
@@ -295,14 +328,7 @@ bool Extraction::CopyData(int target, const TDirRec& node, const std::string& pa
     WriteAll(target, buffer, take, path);
     written += take;
     block += blocks;
-    if (got < blocks) {
-      // What the image holds is kept; the rest is not made up.
-      ++tally_.incomplete;
-      interaction.Warning(path + " is incomplete: the image ends inside its data, so only " +
-                          std::to_string(written) + " of its " + std::to_string(size) +
-                          " bytes were extracted.");
-      return false;
-    }
+    if (got < blocks) return incomplete();
   }
   return true;
 }

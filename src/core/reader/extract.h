@@ -37,6 +37,9 @@ std::string ExtractedFileName(const TCindervale& project, const TDirRec& node);
 // of the run, however many there are.
 class Extraction {
  public:
+  // Bytes copied between two looks at Cancel when the kernel copies.
+  static constexpr uint64_t kKernelCopyStep = 32u << 20;
+
   Extraction(TCindervale& project, ExtractTally& tally);
   ~Extraction();
   Extraction(const Extraction&) = delete;
@@ -65,6 +68,7 @@ class Extraction {
   ExtractTally& tally_;
   std::unique_ptr<ImageSectors> image_;
   std::unique_ptr<uint8_t[]> buffer_;
+  bool kernelCopy_ = true;  // until the kernel says it cannot copy to the chosen folder
   std::size_t bufferSize_ = 0;
 };
 

@@ -40,6 +40,11 @@ std::size_t ImageSectors::ReadRaw(uint64_t offset, std::size_t size, uint8_t* ou
   return done;
 }
 
+std::optional<uint64_t> ImageSectors::PlainBlockOffset(uint64_t block) const {
+  if (geometry_.sectorSize != kLogicalBlock || geometry_.userDataOffset != 0) return std::nullopt;
+  return (block + static_cast<uint64_t>(geometry_.trackOffset)) * kLogicalBlock;
+}
+
 uint64_t ImageSectors::ReadSectors(uint64_t first, uint64_t count, uint8_t* out) {
   const uint64_t sectorSize = geometry_.sectorSize;
   const uint64_t available = first < SectorCount() ? std::min(count, SectorCount() - first) : 0;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace voluminar {
@@ -40,6 +41,10 @@ class ImageSectors {
   }
   // Raw bytes of the file at an offset; returns the bytes that were there.
   std::size_t ReadRaw(uint64_t offset, std::size_t size, uint8_t* out);
+  // Where a logical block starts in the file when the blocks lie there as they are (2048-byte
+  // sectors), so runs of them can be copied as bytes; nullopt for raw sectors.
+  std::optional<uint64_t> PlainBlockOffset(uint64_t block) const;
+  int Descriptor() const { return fd_; }
 
  private:
   std::string path_;

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -116,12 +118,14 @@ void FileDataWriter::WriteLocalFile(const TDirRec& node) {
 
 void FileDataWriter::WriteFromImage(const TDirRec& node, ImageSectors* source) {
   if (!source) throw std::runtime_error("The image the file comes from is not open.");
+  if (CopyPlainBlocks(node, *source)) return;
   uint64_t remaining = node.JolietEntry.DataLength();
   uint64_t block = node.SourceExtent;
   // Blocks are read straight into the output buffer, whatever sectors hold them in the source.
   constexpr uint64_t kChunkBlocks = OutputFile::kBufferSize / kLogicalBlock;
   while (remaining > 0) {
-    const uint64_t blocks = std::min<uint64_t>((remaining + kLogicalBlock - 1) / kLogicalBlock, kChunkBlocks);
+    const uint64_t toBoundary = kChunkBlocks - output_.Position() % OutputFile::kBufferSize / kLogicalBlock;
+    const uint64_t blocks = std::min<uint64_t>((remaining + kLogicalBlock - 1) / kLogicalBlock, toBoundary);
     uint8_t* room = output_.Claim(static_cast<std::size_t>(blocks * kLogicalBlock));
     if (source->ReadBlocks(block, blocks, room) < blocks)
       throw std::runtime_error("The image \"" + project_.FDataFile + "\" ends inside a file's data.");
@@ -133,6 +137,25 @@ void FileDataWriter::WriteFromImage(const TDirRec& node, ImageSectors* source) {
     interaction_.ProcessEvents();
     if (interaction_.Cancelled()) throw SaveCancelled();
   }
+}
+
+bool FileDataWriter::CopyPlainBlocks(const TDirRec& node, ImageSectors& source) {
+  const std::optional<uint64_t> start = source.PlainBlockOffset(node.SourceExtent);
+  if (!start) return false;
+  // Large steps keep the copy fast; each one still lets progress and Cancel through.
+  constexpr uint64_t kStep = 32u << 20;
+  const uint64_t size = node.JolietEntry.DataLength();
+  for (uint64_t done = 0; done < size;) {
+    const uint64_t want = std::min(size - done, kStep);
+    const uint64_t copied = output_.CopyFrom(source.Descriptor(), *start + done, want);
+    if (copied < want)
+      throw std::runtime_error("The image \"" + project_.FDataFile + "\" ends inside a file's data.");
+    done += copied;
+    Advance(copied);
+    interaction_.ProcessEvents();
+    if (interaction_.Cancelled()) throw SaveCancelled();
+  }
+  return true;
 }
 
 void FileDataWriter::Advance(uint64_t bytes) {

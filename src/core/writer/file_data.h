@@ -28,6 +28,8 @@ class FileDataWriter {
   void WriteFileData(const TDirRec& node, ImageSectors* source);
   void WriteLocalFile(const TDirRec& node);
   void WriteFromImage(const TDirRec& node, ImageSectors* source);
+  // Copies a file of an image whose blocks lie plain in its file; false for raw sectors.
+  bool CopyPlainBlocks(const TDirRec& node, ImageSectors& source);
   void Advance(uint64_t bytes);
 
   TCindervale& project_;

@@ -9,7 +9,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/platform/kernel_copy.h"
+
 namespace voluminar {
+
 OutputFile::OutputFile(std::string path) : path_(std::move(path)), buffer_(new uint8_t[kBufferSize]) {
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) Fail(errno);
@@ -77,6 +80,47 @@ void OutputFile::WriteZeros(std::size_t size) {
 void OutputFile::PadToBlock() {
   const std::size_t rest = static_cast<std::size_t>(position_ % 2048);
   if (rest != 0) WriteZeros(2048 - rest);
+}
+
+uint64_t OutputFile::CopyFrom(int sourceFd, uint64_t sourceOffset, uint64_t size) {
+  // Appending from the middle of a page makes the kernel zero and merge page halves on every
+  // step of its copy, so the bytes up to the next page boundary go through the buffer.
+  constexpr uint64_t kPage = 4096;
+  const uint64_t head = std::min(size, (kPage - position_ % kPage) % kPage);
+  uint64_t copied = CopyThroughBuffer(sourceFd, sourceOffset, head);
+  if (copied < head) return copied;
+
+  if (kernelCopy_) {
+    Flush();
+    bool unsupported = false;
+    const uint64_t moved = KernelCopy(sourceFd, sourceOffset + copied, fd_, size - copied, &unsupported, path_);
+    copied += moved;
+    position_ += moved;
+    length_ = std::max(length_, position_);
+    if (!unsupported) return copied;
+    kernelCopy_ = false;  // not between these files: through memory from now on
+  }
+  return copied + CopyThroughBuffer(sourceFd, sourceOffset + copied, size - copied);
+}
+
+uint64_t OutputFile::CopyThroughBuffer(int sourceFd, uint64_t sourceOffset, uint64_t size) {
+  uint64_t copied = 0;
+  while (copied < size) {
+    const auto want = static_cast<std::size_t>(std::min<uint64_t>(size - copied, kBufferSize));
+    uint8_t* room = Claim(want);
+    std::size_t got = 0;
+    while (got < want) {
+      const ssize_t n = ::pread(sourceFd, room + got, want - got, static_cast<off_t>(sourceOffset + copied + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::system_error(errno, std::generic_category(), "the image being copied");
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    Commit(got);
+    copied += got;
+    if (got < want) break;
+  }
+  return copied;
 }
 
 void OutputFile::Seek(uint64_t position) {

@@ -12,7 +12,7 @@ namespace voluminar {
 class OutputFile {
  public:
   // Large enough that big files move in few system calls, small enough to stay cheap.
-  static constexpr std::size_t kBufferSize = 4 << 20;
+  static constexpr std::size_t kBufferSize = 128 << 10;
 
   // Creates (or truncates) the file.
   explicit OutputFile(std::string path);
@@ -33,12 +33,16 @@ class OutputFile {
   // committed.
   uint8_t* Claim(std::size_t size);
   void Commit(std::size_t size);
+  // Appends size bytes of another file from sourceOffset on, inside the kernel where it can
+  // copy between the two files. Returns the bytes copied: fewer only when the source ends.
+  uint64_t CopyFrom(int sourceFd, uint64_t sourceOffset, uint64_t size);
   void Seek(uint64_t position);
   void Close();
 
  private:
   void Flush();
   void WriteOut(const uint8_t* data, std::size_t size);
+  uint64_t CopyThroughBuffer(int sourceFd, uint64_t sourceOffset, uint64_t size);
   [[noreturn]] void Fail(int error) const;
 
   std::string path_;
@@ -47,6 +51,7 @@ class OutputFile {
   std::size_t buffered_ = 0;
   uint64_t position_ = 0;  // where the next byte goes
   uint64_t length_ = 0;
+  bool kernelCopy_ = true;
 };
 
 }  // namespace voluminar

@@ -206,9 +206,9 @@ TEST_F(ExtractTest, ExtentPastTheEndKeepsWhatIsThereAndSaysSo) {
 }
 
 TEST_F(ExtractTest, CancelRemovesTheHalfWrittenFileAndStops) {
-  OpenCrafted({File("BIG", std::string((64u << 10) + 10, 'c')), File("NEXT", "n")});
+  OpenCrafted({File("BIG", std::string(Extraction::kKernelCopyStep + 10, 'c')), File("NEXT", "n")});
   interaction.eventPumps = 0;
-  interaction.cancelAfterPumps = 2;  // after the first chunk
+  interaction.cancelAfterPumps = 2;  // after the first step of the copy
   ExtractTally tally;
   Extraction run(project, tally);
   EXPECT_FALSE(run.Tree(project.Root(), At("out").string(), 0));

@@ -1,0 +1,12 @@
+#pragma once
+// Large trees are hundreds of thousands of small allocations. On 4 KiB pages the first touch
+// of every page is a fault, and those faults cost more than building the tree itself.
+
+namespace voluminar {
+
+// Grows the heap in large steps and asks the kernel to back it with huge pages where
+// transparent huge pages are offered on request. Call once at the start of main; harmless
+// where huge pages or the heap layout it expects are not there.
+void PreferHugeHeapPages();
+
+}  // namespace voluminar
