@@ -18,7 +18,6 @@
 namespace voluminar {
 namespace {
 
-
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -41,11 +40,11 @@ std::runtime_error ChangedError(const std::string& path) {
   return std::runtime_error("The file \"" + path + "\" changed size since it was added to the image.");
 }
 
-// Reads until count bytes or the end of the file.
-std::size_t ReadFully(int fd, uint8_t* into, std::size_t count, const std::string& path) {
+// Reads from offset until count bytes or the end of the file.
+std::size_t ReadFully(int fd, uint64_t offset, uint8_t* into, std::size_t count, const std::string& path) {
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::read(fd, into + done, count - done);
+    const ssize_t n = ::pread(fd, into + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw std::system_error(errno, std::generic_category(), path);
     if (n == 0) break;
@@ -96,24 +95,28 @@ void FileDataWriter::WriteLocalFile(const TDirRec& node) {
   const std::string& path = node.SourcePath;
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.Get() < 0) throw OpenError(path, errno);
+  // The layout gave this file exactly its recorded size: other bytes would shift every later
+  // file, so a file that shrank or grew since it was added fails the save.
   const uint64_t size = node.IsoEntry.DataLength();
+  uint8_t beyond = 0;
+  if (CopyInSteps(file.Get(), 0, size, path) != size || ReadFully(file.Get(), size, &beyond, 1, path) != 0)
+    throw ChangedError(path);
+}
 
-  // Read straight into the output buffer. Asking for one byte more than the file should have
-  // left tells a grown file without another read: the layout gave this file exactly its
-  // recorded size, and other bytes would shift every later file.
+uint64_t FileDataWriter::CopyInSteps(int fd, uint64_t offset, uint64_t size, const std::string& name) {
+  // Large steps keep the copy fast; each one still lets progress and Cancel through.
+  constexpr uint64_t kStep = 32u << 20;
   uint64_t done = 0;
-  for (;;) {
-    const auto want = static_cast<std::size_t>(std::min<uint64_t>(size - done + 1, OutputFile::kBufferSize));
-    const std::size_t got = ReadFully(file.Get(), output_.Claim(want), want, path);
-    if (done + got > size) throw ChangedError(path);
-    output_.Commit(got);
-    done += got;
-    Advance(got);
-    if (got < want) break;
+  while (done < size) {
+    const uint64_t want = std::min(size - done, kStep);
+    const uint64_t copied = output_.CopyFrom(fd, offset + done, want, name);
+    done += copied;
+    Advance(copied);
+    if (copied < want) break;
     interaction_.ProcessEvents();
     if (interaction_.Cancelled()) throw SaveCancelled();
   }
-  if (done != size) throw ChangedError(path);
+  return done;
 }
 
 void FileDataWriter::WriteFromImage(const TDirRec& node, ImageSectors* source) {
@@ -121,7 +124,8 @@ void FileDataWriter::WriteFromImage(const TDirRec& node, ImageSectors* source) {
   if (CopyPlainBlocks(node, *source)) return;
   uint64_t remaining = node.JolietEntry.DataLength();
   uint64_t block = node.SourceExtent;
-  // Blocks are read straight into the output buffer, whatever sectors hold them in the source.
+  // Blocks are read straight into the output buffer, whatever sectors hold them in the source,
+  // in chunks that end where the buffer's writes stay aligned in the file.
   constexpr uint64_t kChunkBlocks = OutputFile::kBufferSize / kLogicalBlock;
   while (remaining > 0) {
     const uint64_t toBoundary = kChunkBlocks - output_.Position() % OutputFile::kBufferSize / kLogicalBlock;
@@ -142,19 +146,9 @@ void FileDataWriter::WriteFromImage(const TDirRec& node, ImageSectors* source) {
 bool FileDataWriter::CopyPlainBlocks(const TDirRec& node, ImageSectors& source) {
   const std::optional<uint64_t> start = source.PlainBlockOffset(node.SourceExtent);
   if (!start) return false;
-  // Large steps keep the copy fast; each one still lets progress and Cancel through.
-  constexpr uint64_t kStep = 32u << 20;
   const uint64_t size = node.JolietEntry.DataLength();
-  for (uint64_t done = 0; done < size;) {
-    const uint64_t want = std::min(size - done, kStep);
-    const uint64_t copied = output_.CopyFrom(source.Descriptor(), *start + done, want);
-    if (copied < want)
-      throw std::runtime_error("The image \"" + project_.FDataFile + "\" ends inside a file's data.");
-    done += copied;
-    Advance(copied);
-    interaction_.ProcessEvents();
-    if (interaction_.Cancelled()) throw SaveCancelled();
-  }
+  if (CopyInSteps(source.Descriptor(), *start, size, project_.FDataFile) < size)
+    throw std::runtime_error("The image \"" + project_.FDataFile + "\" ends inside a file's data.");
   return true;
 }
 

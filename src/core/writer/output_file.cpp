@@ -82,15 +82,17 @@ void OutputFile::PadToBlock() {
   if (rest != 0) WriteZeros(2048 - rest);
 }
 
-uint64_t OutputFile::CopyFrom(int sourceFd, uint64_t sourceOffset, uint64_t size) {
+uint64_t OutputFile::CopyFrom(int sourceFd, uint64_t sourceOffset, uint64_t size, const std::string& sourceName) {
   // Appending from the middle of a page makes the kernel zero and merge page halves on every
   // step of its copy, so the bytes up to the next page boundary go through the buffer.
   constexpr uint64_t kPage = 4096;
   const uint64_t head = std::min(size, (kPage - position_ % kPage) % kPage);
-  uint64_t copied = CopyThroughBuffer(sourceFd, sourceOffset, head);
+  uint64_t copied = CopyThroughBuffer(sourceFd, sourceOffset, head, sourceName);
   if (copied < head) return copied;
 
-  if (kernelCopy_) {
+  // Small files are cheaper gathered in the buffer than flushed around one system call each.
+  constexpr uint64_t kKernelCopyMinimum = 256u << 10;
+  if (kernelCopy_ && size - copied >= kKernelCopyMinimum) {
     Flush();
     bool unsupported = false;
     const uint64_t moved = KernelCopy(sourceFd, sourceOffset + copied, fd_, size - copied, &unsupported, path_);
@@ -100,19 +102,22 @@ uint64_t OutputFile::CopyFrom(int sourceFd, uint64_t sourceOffset, uint64_t size
     if (!unsupported) return copied;
     kernelCopy_ = false;  // not between these files: through memory from now on
   }
-  return copied + CopyThroughBuffer(sourceFd, sourceOffset + copied, size - copied);
+  return copied + CopyThroughBuffer(sourceFd, sourceOffset + copied, size - copied, sourceName);
 }
 
-uint64_t OutputFile::CopyThroughBuffer(int sourceFd, uint64_t sourceOffset, uint64_t size) {
+uint64_t OutputFile::CopyThroughBuffer(int sourceFd, uint64_t sourceOffset, uint64_t size,
+                                       const std::string& sourceName) {
   uint64_t copied = 0;
   while (copied < size) {
-    const auto want = static_cast<std::size_t>(std::min<uint64_t>(size - copied, kBufferSize));
+    // Chunks end on the buffer's boundaries in the file, so full buffers go out aligned.
+    const uint64_t toBoundary = kBufferSize - position_ % kBufferSize;
+    const auto want = static_cast<std::size_t>(std::min<uint64_t>(size - copied, toBoundary));
     uint8_t* room = Claim(want);
     std::size_t got = 0;
     while (got < want) {
       const ssize_t n = ::pread(sourceFd, room + got, want - got, static_cast<off_t>(sourceOffset + copied + got));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw std::system_error(errno, std::generic_category(), "the image being copied");
+      if (n < 0) throw std::system_error(errno, std::generic_category(), sourceName);
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
     }

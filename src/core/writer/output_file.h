@@ -11,7 +11,8 @@ namespace voluminar {
 
 class OutputFile {
  public:
-  // Large enough that big files move in few system calls, small enough to stay cheap.
+  // Small enough to stay in the processor's cache between a read and its write: larger
+  // writes measured slower on Linux, 4 MiB ones at twice the time.
   static constexpr std::size_t kBufferSize = 128 << 10;
 
   // Creates (or truncates) the file.
@@ -35,14 +36,15 @@ class OutputFile {
   void Commit(std::size_t size);
   // Appends size bytes of another file from sourceOffset on, inside the kernel where it can
   // copy between the two files. Returns the bytes copied: fewer only when the source ends.
-  uint64_t CopyFrom(int sourceFd, uint64_t sourceOffset, uint64_t size);
+  // A failed read names sourceName.
+  uint64_t CopyFrom(int sourceFd, uint64_t sourceOffset, uint64_t size, const std::string& sourceName);
   void Seek(uint64_t position);
   void Close();
 
  private:
   void Flush();
   void WriteOut(const uint8_t* data, std::size_t size);
-  uint64_t CopyThroughBuffer(int sourceFd, uint64_t sourceOffset, uint64_t size);
+  uint64_t CopyThroughBuffer(int sourceFd, uint64_t sourceOffset, uint64_t size, const std::string& sourceName);
   [[noreturn]] void Fail(int error) const;
 
   std::string path_;

@@ -51,7 +51,8 @@ TEST(OutputFileCopy, BytesLandAfterWhatWasWrittenWhateverTheAlignment) {
       {2048, 2048, 300000},     // both halfway into a page, as a file at an odd block
       {47104, 4096, 500000},    // output misaligned, source aligned
       {100, 10, 5},             // smaller than the bytes to the page boundary
-      {OutputFile::kBufferSize + 2048, 6144, 200000},
+      {OutputFile::kBufferSize + 2048, 6144, 400000},
+      {2048, 0, 100000},        // below what is worth a kernel copy
   };
   for (const bool inMemory : {false, true}) {
     for (const Case& c : cases) {
@@ -63,7 +64,7 @@ TEST(OutputFileCopy, BytesLandAfterWhatWasWrittenWhateverTheAlignment) {
       {
         OutputFile output((tree.Path() / "out").string());
         output.Write(header.data(), header.size());
-        EXPECT_EQ(output.CopyFrom(fd, c.from, c.size), c.size);
+        EXPECT_EQ(output.CopyFrom(fd, c.from, c.size, "source"), c.size);
         EXPECT_EQ(output.Position(), c.written + c.size);
         output.Write("end", 3);
         output.Close();
@@ -81,8 +82,8 @@ TEST(OutputFileCopy, StopsWhereTheSourceEnds) {
     const int fd = OpenSource(inMemory, tree, source);
     OutputFile output((tree.Path() / "out").string());
     output.Write("x", 1);
-    EXPECT_EQ(output.CopyFrom(fd, 8000, 50000), 2000u);
-    EXPECT_EQ(output.CopyFrom(fd, 20000, 10), 0u);
+    EXPECT_EQ(output.CopyFrom(fd, 8000, 50000, "source"), 2000u);
+    EXPECT_EQ(output.CopyFrom(fd, 20000, 10, "source"), 0u);
     output.Close();
     ::close(fd);
     EXPECT_EQ(Contents(tree.Path() / "out"), "x" + source.substr(8000));
