@@ -15,6 +15,8 @@ struct ConvertOptions {
   std::string input;
   std::string output;
   std::optional<int> track;
+  bool udf = false;
+  bool noUdf = false;
 };
 
 constexpr const char* kConvertDescription = "Save an image (.iso, .cue/.bin, .nrg, .img) as a new .iso or .bin/.cue";
@@ -22,7 +24,9 @@ constexpr const char* kConvertDescription = "Save an image (.iso, .cue/.bin, .nr
 constexpr const char* kConvertFooter = R"(OUT:
   NAME.iso              a plain image of 2048-byte blocks.
   any other name        NAME.bin with its cue sheet NAME.cue (one MODE1/2048 track).
-  The new image holds the files and folders of IN, its volume texts and its file systems.
+  The new image holds the files and folders of IN, its volume texts and its file systems:
+  ISO 9660, Joliet when IN has it, and a UDF bridge written afresh when IN has UDF (or
+  with --udf; --no-udf leaves it out).
 
 Not converted: Video CDs (they cannot be saved) and audio images.
 
@@ -45,6 +49,7 @@ int RunConvert(const ConvertOptions& options, TerminalInteraction& interaction) 
     interaction.Error("'" + options.input + "' cannot be saved as another image; nothing was written");
     return kExitFailed;
   }
+  if (options.udf || (!options.noUdf && ImageHasUdf(project))) project.IncludeFileSystem(2);
   const bool saved = project.SaveImage(options.output);
   interaction.EndProgress();
   if (saved) return kExitOk;
@@ -66,6 +71,8 @@ CLI::App* AddConvertCommand(CLI::App& app, CommandRun& run) {
       ->required()
       ->type_name("");
   AddTrackOption(*convert, options->track);
+  CLI::Option* udf = convert->add_flag("--udf", options->udf, "Give the new image a UDF bridge even when IN has none");
+  convert->add_flag("--no-udf", options->noUdf, "Leave UDF out even when IN has it")->excludes(udf);
   convert->callback([options, &run] {
     run = [options](TerminalInteraction& terminal) {
       return WithTrack(options->track, terminal, [&](TerminalInteraction& t) { return RunConvert(*options, t); });

@@ -46,6 +46,21 @@ std::string Lowered(std::string text) {
   return text;
 }
 
+// Message boxes break lines with carriage returns, which on a terminal would write a line
+// over itself: each run of line breaks becomes one newline.
+std::string AsLines(const std::string& text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      lines += text[i];
+    } else if (lines.empty() || lines.back() != '\n') {
+      lines += '\n';
+    }
+  }
+  return lines;
+}
+
 const char* AnswerName(Answer answer) {
   switch (answer) {
     case Answer::Yes: return "Yes";
@@ -84,7 +99,7 @@ bool TerminalInteraction::Cancelled() { return interruptMailbox != 0; }
 
 void TerminalInteraction::Say(const std::string& tag, const std::string& text) {
   ClearBar();
-  streams_.err << kProgramName << ": " << tag << text << std::endl;
+  streams_.err << kProgramName << ": " << tag << AsLines(text) << std::endl;
 }
 
 void TerminalInteraction::Error(const std::string& text) {
@@ -151,7 +166,7 @@ Answer TerminalInteraction::Ask(const std::string& text, bool withCancel) {
 Answer TerminalInteraction::Prompt(const std::string& text, bool withCancel) {
   ClearBar();
   for (;;) {
-    streams_.err << kProgramName << ": " << text << (withCancel ? " [y/n/c] " : " [y/n] ") << std::flush;
+    streams_.err << kProgramName << ": " << AsLines(text) << (withCancel ? " [y/n/c] " : " [y/n] ") << std::flush;
     std::string line;
     if (!std::getline(streams_.in, line)) {
       // End of input, or Ctrl-C while waiting.

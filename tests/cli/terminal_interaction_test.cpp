@@ -36,6 +36,16 @@ TEST_F(TerminalTest, MessagesKeepTheSystemsTextAndErrorsAreCounted) {
   EXPECT_EQ(terminal.ErrorCount(), 1);
 }
 
+TEST_F(TerminalTest, CarriageReturnsOfBoxTextsBecomeLineBreaks) {
+  in.str("n\n");
+  TerminalInteraction terminal(Streams(true, false));
+  terminal.Warning("first\r\rsecond\r\nthird");
+  EXPECT_EQ(terminal.AskYesNo("a exists, overwrite it?\r\rClick 'Yes' to overwrite."), Answer::No);
+  EXPECT_EQ(err.str(),
+            "voluminar-cli: warning: first\nsecond\nthird\n"
+            "voluminar-cli: a exists, overwrite it?\nClick 'Yes' to overwrite. [y/n] ");
+}
+
 TEST_F(TerminalTest, WithoutATerminalOrPolicyQuestionsAreRefusedAndSaySo) {
   TerminalInteraction terminal(Streams(false, false));
   EXPECT_EQ(terminal.AskYesNo("Replace it?"), Answer::No);

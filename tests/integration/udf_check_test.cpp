@@ -152,6 +152,49 @@ TEST_P(UdfCheck, IsoAndJolietTreesStillRead) {
   EXPECT_EQ(fields.at("Volume id"), Case().volumeId);
 }
 
+// Opening reads the ISO 9660 or Joliet tree; convert writes UDF afresh when the image had it.
+TEST_P(UdfCheck, ConvertCarriesUdfOverUnlessTold) {
+  const auto info = [&](const fs::path& image) { return Read({VOLUMINAR_CLI, "info", image.string()}).out; };
+  EXPECT_NE(info(image_).find("File systems:    ISO 9660, Joliet, UDF"), std::string::npos) << info(image_);
+
+  const struct {
+    const char* option;
+    bool udf;
+  } cases[] = {{"", true}, {"--no-udf", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    const fs::path converted = work_.Path() / "converted.iso";
+    std::vector<std::string> argv = {VOLUMINAR_CLI, "convert", image_.string(), converted.string()};
+    if (*c.option) argv.emplace_back(c.option);
+    ASSERT_EQ(Read(argv).exitCode, 0);
+    EXPECT_EQ(Read({"udfinfo", converted.string()}).exitCode == 0, c.udf);
+    EXPECT_EQ(info(converted).find(", UDF") != std::string::npos, c.udf) << info(converted);
+    fs::remove(converted);
+  }
+}
+
+// An image another tool gave a UDF bridge is recognised; one without is not.
+TEST(UdfProbe, InfoNamesUdfOnlyWhereAnotherToolWroteIt) {
+  TempTree work;
+  work.File("tree/a.txt", "alpha");
+  const struct {
+    const char* label;
+    std::vector<std::string> options;
+    bool udf;
+  } cases[] = {{"genisoimage -udf", {"-udf"}, true}, {"genisoimage", {}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path image = work.Path() / "other.iso";
+    std::vector<std::string> argv = {"genisoimage", "-quiet", "-J", "-o", image.string()};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back((work.Path() / "tree").string());
+    ASSERT_EQ(RunReader(argv).exitCode, 0);
+    const CommandResult shown = RunReader({VOLUMINAR_CLI, "info", image.string()});
+    ASSERT_EQ(shown.exitCode, 0) << shown.Describe();
+    EXPECT_EQ(shown.out.find(", UDF") != std::string::npos, c.udf) << shown.out;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Trees, UdfCheck, testing::ValuesIn(UdfCases()),
                          [](const testing::TestParamInfo<UdfCase>& param) { return param.param.tree.label; });
 
