@@ -1,5 +1,6 @@
 // Images come from anywhere: whatever their bytes, opening one must end in a tree (perhaps a
-// partial one) or a refusal, never outside a buffer, in an endless walk or in a leak.
+// partial one) or a refusal, never outside a buffer, in an endless walk or in a leak; looking
+// for a UDF volume in it likewise.
 //
 // Seeds in corpus/read_directory/, made from a folder src holding a.txt, Sub/b.txt and
 // Sub/Deeper/c.txt:
@@ -12,10 +13,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "core/model/cindervale.h"
 #include "core/platform/interaction.h"
+#include "core/reader/image_sectors.h"
+#include "core/reader/udf_probe.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -26,7 +30,12 @@ void Open(const std::string& image) {
   voluminar::SilentInteraction silent;
   voluminar::TCindervale project(silent);
   project.NewProject(voluminar::kKindData);
-  project.OpenImage(image);
+  if (!project.OpenImage(image) || project.FDataFile.empty()) return;
+  try {
+    voluminar::ImageSectors sectors(project.FDataFile, project.Geometry());
+    voluminar::HasUdfVolume(sectors);
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace
