@@ -104,11 +104,12 @@ void FileDataWriter::WriteLocalFile(const TDirRec& node) {
 }
 
 uint64_t FileDataWriter::CopyInSteps(int fd, uint64_t offset, uint64_t size, const std::string& name) {
-  // Large steps keep the copy fast; each one still lets progress and Cancel through.
+  // Large steps keep the copy fast; each one still lets progress and Cancel through. Steps
+  // end at step boundaries of the output, so only the first starts inside a page.
   constexpr uint64_t kStep = 32u << 20;
   uint64_t done = 0;
   while (done < size) {
-    const uint64_t want = std::min(size - done, kStep);
+    const uint64_t want = std::min(size - done, kStep - output_.Position() % kStep);
     const uint64_t copied = output_.CopyFrom(fd, offset + done, want, name);
     done += copied;
     Advance(copied);

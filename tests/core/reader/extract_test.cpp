@@ -173,15 +173,24 @@ TEST_F(ExtractTest, PromptAsksWithThePathAndNoKeepsTheFile) {
   EXPECT_TRUE(interaction.AllAnswersUsed());
 }
 
+// Into the image's own file system the kernel copies; into memory (another file system, where
+// it cannot) the bytes go through the buffer. Both must give the same files.
 TEST_F(ExtractTest, FileSizesAroundBlocksAndChunks) {
-  const std::string big(204801, 'b');
+  const std::string big(Extraction::kKernelCopyStep + 204801, 'b');
   OpenCrafted({File("EMPTY", ""), File("ONE", "1"), File("BLOCK", std::string(2048, 'k')), File("BIG", big)});
-  for (const char* name : {"EMPTY", "ONE", "BLOCK", "BIG"})
-    EXPECT_TRUE(project.ExtractFile(Node(std::string("/") + name), 0, 0, At("out").string())) << name;
-  EXPECT_EQ(fs::file_size(At("out/EMPTY")), 0u);
-  EXPECT_EQ(Read(At("out/ONE")), "1");
-  EXPECT_EQ(Read(At("out/BLOCK")), std::string(2048, 'k'));
-  EXPECT_EQ(Read(At("out/BIG")), big);
+  std::vector<fs::path> folders{At("out")};
+  std::error_code error;
+  if (fs::is_directory("/dev/shm", error)) folders.push_back(fs::path("/dev/shm") / tree.Path().filename());
+  for (const fs::path& folder : folders) {
+    SCOPED_TRACE(folder.string());
+    for (const char* name : {"EMPTY", "ONE", "BLOCK", "BIG"})
+      EXPECT_TRUE(project.ExtractFile(Node(std::string("/") + name), 0, 0, folder.string())) << name;
+    EXPECT_EQ(fs::file_size(folder / "EMPTY"), 0u);
+    EXPECT_EQ(Read(folder / "ONE"), "1");
+    EXPECT_EQ(Read(folder / "BLOCK"), std::string(2048, 'k'));
+    EXPECT_EQ(Read(folder / "BIG"), big);
+  }
+  if (folders.size() > 1) fs::remove_all(folders.back(), error);
 }
 
 TEST_F(ExtractTest, ExtentPastTheEndKeepsWhatIsThereAndSaysSo) {
