@@ -12,6 +12,7 @@
 
 #include "core/model/cindervale.h"
 #include "core/model/names.h"
+#include "core/platform/path_text.h"
 #include "core/reader/bcd.h"
 #include "core/reader/image_sectors.h"
 
@@ -22,13 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 constexpr int32_t kNrgTrackOffset = 150;
-
-std::string LowerExtension(const std::string& path) {
-  std::string extension = fs::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension;
-}
 
 bool Exists(const std::string& path) {
   std::error_code error;

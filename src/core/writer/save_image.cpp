@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/boot/boot_writer.h"
+#include "core/platform/path_text.h"
 #include "core/writer/data_cue_sheet.h"
 #include "core/writer/file_data.h"
 #include "core/writer/iso_structures.h"
@@ -29,20 +30,6 @@ namespace fs = std::filesystem;
 
 const char* const kSaveFailed = "Error occued when saving image file.";
 constexpr std::size_t kVolumeSpaceSizePosition = 80;
-
-std::string LowerExtension(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  const auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string extension = path.substr(dot);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension;
-}
-
-std::string WithoutExtension(const std::string& path) {
-  return LowerExtension(path).empty() ? path : path.substr(0, path.size() - LowerExtension(path).size());
-}
 
 bool SameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
