@@ -4,9 +4,10 @@
 
 namespace voluminar {
 
-// Grows the heap in large steps and asks the kernel to back it with huge pages where
-// transparent huge pages are offered on request. Call once at the start of main; harmless
-// where huge pages or the heap layout it expects are not there.
+// Grows the heap in 64 MiB steps and asks the kernel to back the first step (room for a
+// tree of about 100,000 files) with huge pages where transparent huge pages are offered on
+// request. Call once at the start of main; harmless where huge pages or the heap layout it
+// expects are not there.
 void PreferHugeHeapPages();
 
 }  // namespace voluminar
