@@ -14,7 +14,7 @@
 
 #include "core/model/cindervale.h"
 #include "core/model/names.h"
-#include "core/platform/kernel_copy.h"
+#include "core/platform/file_io.h"
 #include "core/reader/image_sectors.h"
 
 namespace voluminar {
@@ -26,26 +26,6 @@ const char* const kViewFolder = "Cindervale17846345/";
 constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
 constexpr std::size_t kKeptFailures = 10;
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  // Closes now, so that a failing close (a full disk on some file systems) is seen.
-  int Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
 std::string WithSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
@@ -54,16 +34,6 @@ std::string WithSlash(std::string folder) {
 std::string Reason(int error) {
   if (error == ELOOP || error == ENOTDIR) return "something that is not a folder stands in its place";
   return std::strerror(error);
-}
-
-void WriteAll(int fd, const uint8_t* data, std::size_t size, const std::string& path) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::system_error(errno, std::generic_category(), path);
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
 }
 
 // A folder descriptor, or the error that kept it from being opened.
@@ -151,7 +121,7 @@ bool Extraction::File(TDirRec* node, uint8_t overwrite, const std::string& folde
   const bool temporary = folder.empty();
   const std::string folderPath = temporary ? project_.TempPath + kViewFolder : WithSlash(folder);
   const OpenedFolder opened = OpenGivenFolder(folderPath, temporary);
-  const Descriptor folderFd(opened.fd);
+  const FileDescriptor folderFd(opened.fd);
   if (opened.fd < 0) {
     Failure(folderPath, Reason(opened.error));
     return false;
@@ -164,7 +134,7 @@ bool Extraction::Tree(TDirRec* node, const std::string& folder, uint8_t overwrit
   const std::string folderPath = WithSlash(folder);
   if (!node->Parent) {
     const OpenedFolder root = OpenGivenFolder(folderPath, false);
-    const Descriptor rootFd(root.fd);
+    const FileDescriptor rootFd(root.fd);
     if (root.fd < 0) {
       Failure(folderPath, Reason(root.error));
       return false;
@@ -172,10 +142,10 @@ bool Extraction::Tree(TDirRec* node, const std::string& folder, uint8_t overwrit
     return Walk(root.fd, folderPath, *node, overwrite);
   }
   const OpenedFolder parent = Opened(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  const Descriptor parentFd(parent.fd);
+  const FileDescriptor parentFd(parent.fd);
   const std::string name = ExtractedFolderName(project_, *node);
   const OpenedFolder sub = parent.fd < 0 ? parent : OpenSubfolder(parent.fd, name);
-  const Descriptor subFd(sub.fd);
+  const FileDescriptor subFd(sub.fd);
   if (sub.fd < 0) {
     Failure(folderPath + name, Reason(sub.error));
     return false;
@@ -196,7 +166,7 @@ bool Extraction::Walk(int folderFd, const std::string& folderPath, const TDirRec
     }
     const std::string name = ExtractedFolderName(project_, *child);
     const OpenedFolder sub = OpenSubfolder(folderFd, name);
-    const Descriptor subFd(sub.fd);
+    const FileDescriptor subFd(sub.fd);
     if (sub.fd < 0) {
       Failure(folderPath + name, Reason(sub.error));
       whole = false;
@@ -259,7 +229,7 @@ bool Extraction::CopyFile(int folderFd, const std::string& folderPath, const TDi
     Failure(path, Reason(error));
     return false;
   }
-  Descriptor target(created);
+  FileDescriptor target(created);
 
   bool whole = false;
   try {

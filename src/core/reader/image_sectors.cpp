@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/platform/file_io.h"
+
 namespace voluminar {
 
 ImageSectors::ImageSectors(const std::string& path, SectorGeometry geometry) : path_(path), geometry_(geometry) {
@@ -29,15 +31,7 @@ ImageSectors::ImageSectors(const std::string& path, SectorGeometry geometry) : p
 ImageSectors::~ImageSectors() { ::close(fd_); }
 
 std::size_t ImageSectors::ReadRaw(uint64_t offset, std::size_t size, uint8_t* out) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::system_error(errno, std::generic_category(), path_);
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  return ReadAt(fd_, offset, out, size, path_);
 }
 
 std::optional<uint64_t> ImageSectors::PlainBlockOffset(uint64_t block) const {

@@ -12,25 +12,12 @@
 #include <system_error>
 #include <vector>
 
+#include "core/platform/file_io.h"
 #include "core/reader/image_sectors.h"
 #include "core/writer/layout.h"
 
 namespace voluminar {
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::runtime_error OpenError(const std::string& path, int error) {
   return std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(error));
@@ -38,19 +25,6 @@ std::runtime_error OpenError(const std::string& path, int error) {
 
 std::runtime_error ChangedError(const std::string& path) {
   return std::runtime_error("The file \"" + path + "\" changed size since it was added to the image.");
-}
-
-// Reads from offset until count bytes or the end of the file.
-std::size_t ReadFully(int fd, uint64_t offset, uint8_t* into, std::size_t count, const std::string& path) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, into + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::system_error(errno, std::generic_category(), path);
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
 }
 
 }  // namespace
@@ -99,7 +73,7 @@ void FileDataWriter::WriteLocalFile(const TDirRec& node) {
   // file, so a file that shrank or grew since it was added fails the save.
   const uint64_t size = node.IsoEntry.DataLength();
   uint8_t beyond = 0;
-  if (CopyInSteps(file.Get(), 0, size, path) != size || ReadFully(file.Get(), size, &beyond, 1, path) != 0)
+  if (CopyInSteps(file.Get(), 0, size, path) != size || ReadAt(file.Get(), size, &beyond, 1, path) != 0)
     throw ChangedError(path);
 }
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "core/platform/kernel_copy.h"
+#include "core/platform/file_io.h"
 
 namespace voluminar {
 
@@ -26,15 +26,7 @@ void OutputFile::Fail(int error) const {
   throw std::system_error(error, std::generic_category(), path_);
 }
 
-void OutputFile::WriteOut(const uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd_, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) Fail(written < 0 ? errno : ENOSPC);
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
+void OutputFile::WriteOut(const uint8_t* data, std::size_t size) { WriteAll(fd_, data, size, path_); }
 
 void OutputFile::Flush() {
   if (buffered_ == 0) return;
@@ -112,15 +104,7 @@ uint64_t OutputFile::CopyThroughBuffer(int sourceFd, uint64_t sourceOffset, uint
     // Chunks end on the buffer's boundaries in the file, so full buffers go out aligned.
     const uint64_t toBoundary = kBufferSize - position_ % kBufferSize;
     const auto want = static_cast<std::size_t>(std::min<uint64_t>(size - copied, toBoundary));
-    uint8_t* room = Claim(want);
-    std::size_t got = 0;
-    while (got < want) {
-      const ssize_t n = ::pread(sourceFd, room + got, want - got, static_cast<off_t>(sourceOffset + copied + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw std::system_error(errno, std::generic_category(), sourceName);
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
+    const std::size_t got = ReadAt(sourceFd, sourceOffset + copied, Claim(want), want, sourceName);
     Commit(got);
     copied += got;
     if (got < want) break;
