@@ -1,14 +1,17 @@
 #pragma once
-// A data project with helpers that add nodes without touching the disk.
+// A data project with helpers that add nodes without touching the disk, and one whose
+// files are real local files for saves to read.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/model/cindervale.h"
 #include "core/model/names.h"
 #include "support/scripted_interaction.h"
+#include "support/temp_tree.h"
 
 namespace voluminar::test {
 
@@ -47,6 +50,23 @@ class ProjectTest : public ::testing::Test {
     std::vector<std::string> names;
     for (const auto& node : project.Nodes()) names.push_back(node.get() == project.Root() ? "/" : JolietText(node.get()));
     return names;
+  }
+};
+
+class LocalFilesTest : public ProjectTest {
+ protected:
+  TempTree tree;
+
+  // Adds a local file of size bytes, made under the tree's src/, to parent (the root when null).
+  TDirRec* AddLocal(const std::string& relative, std::size_t size, TDirRec* parent = nullptr) {
+    const std::filesystem::path path = tree.FileOfSize("src/" + relative, size);
+    FileInfo info;
+    EXPECT_TRUE(TCindervale::GetFileInfo(path, info));
+    parent = parent ? parent : project.Root();
+    project.AddFromDisk(parent, path, info.time, info.size, false);
+    TDirRec* last = parent->FirstChild;
+    while (last->NextSibling) last = last->NextSibling;
+    return last;
   }
 };
 

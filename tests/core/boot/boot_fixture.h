@@ -33,10 +33,8 @@ inline testing::AssertionResult SameBytes(const std::string& actual, const std::
                                      << ", first difference at byte " << at;
 }
 
-class BootTest : public ProjectTest {
+class BootTest : public LocalFilesTest {
  protected:
-  TempTree tree;
-
   std::string Out(const std::string& name) const { return (tree.Path() / name).string(); }
 
   std::string WriteFile(const std::string& name, const std::string& bytes) const {
@@ -55,17 +53,6 @@ class BootTest : public ProjectTest {
   }
   static uint16_t Le16At(const std::string& bytes, std::size_t at) {
     return GetLe16(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
-  }
-
-  // Adds a local file of size bytes to the root.
-  TDirRec* AddLocal(const std::string& name, std::size_t size) {
-    const std::filesystem::path path = tree.FileOfSize("src/" + name, size);
-    FileInfo info;
-    EXPECT_TRUE(TCindervale::GetFileInfo(path, info));
-    project.AddFromDisk(project.Root(), path, info.time, info.size, false);
-    TDirRec* last = project.Root()->FirstChild;
-    while (last->NextSibling) last = last->NextSibling;
-    return last;
   }
 };
 

@@ -23,20 +23,8 @@ std::string ReadAll(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class SaveTest : public test::ProjectTest {
+class SaveTest : public test::LocalFilesTest {
  protected:
-  test::TempTree tree;
-
-  TDirRec* AddLocal(const std::string& relative, std::size_t size, TDirRec* parent = nullptr) {
-    const fs::path path = tree.FileOfSize("src/" + relative, size);
-    FileInfo info;
-    EXPECT_TRUE(TCindervale::GetFileInfo(path, info));
-    parent = parent ? parent : project.Root();
-    project.AddFromDisk(parent, path, info.time, info.size, false);
-    TDirRec* last = parent->FirstChild;
-    while (last->NextSibling) last = last->NextSibling;
-    return last;
-  }
   std::string Out(const std::string& name) const { return (tree.Path() / name).string(); }
   std::vector<std::string> OutputFiles() const {
     std::vector<std::string> names;

@@ -35,22 +35,11 @@ testing::AssertionResult GoodTag(const uint8_t* d, uint16_t id, uint32_t locatio
   return testing::AssertionSuccess();
 }
 
-class UdfSave : public test::ProjectTest {
+class UdfSave : public test::LocalFilesTest {
  protected:
   void SetUp() override {
-    test::ProjectTest::SetUp();
+    test::LocalFilesTest::SetUp();
     project.FFileSystems |= kFsUdf;
-  }
-
-  TDirRec* Local(const std::string& name, std::size_t size, TDirRec* parent = nullptr) {
-    const fs::path path = tree.FileOfSize("src/" + name, size);
-    FileInfo info;
-    EXPECT_TRUE(TCindervale::GetFileInfo(path, info));
-    parent = parent ? parent : project.Root();
-    project.AddFromDisk(parent, path, info.time, info.size, false);
-    TDirRec* last = parent->FirstChild;
-    while (last->NextSibling) last = last->NextSibling;
-    return last;
   }
 
   ImageLayout LayOut() {
@@ -69,7 +58,6 @@ class UdfSave : public test::ProjectTest {
   uint32_t Blocks() const { return static_cast<uint32_t>(image.size() / 2048); }
   const uint8_t* Block(uint64_t lba) const { return reinterpret_cast<const uint8_t*>(image.data()) + lba * 2048; }
 
-  test::TempTree tree;
   std::string image;
 };
 
@@ -112,8 +100,8 @@ TEST_F(UdfSave, BootableLayoutKeepsTheAnchorAt256) {
 
 TEST_F(UdfSave, SubdirectoryAndFileAreLinked) {
   TDirRec* a = Folder("A");
-  TDirRec* b = Local("B", 3000);
-  TDirRec* empty = Local("empty", 0, a);
+  TDirRec* b = AddLocal("B", 3000);
+  TDirRec* empty = AddLocal("empty", 0, a);
   LayOut();
   const uint32_t start = static_cast<uint32_t>(project.FUdfFileEntriesLba);
   const TDirRec& root = *project.Root();
@@ -201,9 +189,9 @@ TEST_F(UdfSave, EmptyRootImage) {
 // the files' own bytes.
 TEST_F(UdfSave, UdfTreeLeadsToTheFileData) {
   TDirRec* folder = Folder("Sub Folder");
-  Local("zero", 0);
-  Local("odd", 2049, folder);
-  Local("big", 300000);
+  AddLocal("zero", 0);
+  AddLocal("odd", 2049, folder);
+  AddLocal("big", 300000);
   Save();
   const uint32_t partition = GetLe32(Block(34) + 188);
   const uint32_t length = GetLe32(Block(34) + 192);
