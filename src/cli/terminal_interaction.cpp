@@ -66,6 +66,8 @@ const char* AnswerName(Answer answer) {
     case Answer::Yes: return "Yes";
     case Answer::No: return "No";
     case Answer::Cancel: return "Cancel";
+    case Answer::YesToAll: return "Yes to all";
+    case Answer::NoToAll: return "No to all";
   }
   return "No";
 }

@@ -143,6 +143,11 @@ class TCindervale {
   int32_t FUdfFileEntriesBlocks = 0;
   int64_t FFileBlocks = 0;
   int32_t FSessionStart = 0;
+  // The import of the opened image left part of its tree out (damaged or looping folders,
+  // folders too deep); FTreeProblem says what, as the warning said it. A save over the image
+  // would lose that part for good.
+  bool FTreeIncomplete = false;
+  std::string FTreeProblem;
   std::string TempPath;
 
  private:

@@ -7,7 +7,8 @@
 
 namespace voluminar {
 
-enum class Answer { Yes, No, Cancel };
+// YesToAll and NoToAll answer this question and every later one of the same run.
+enum class Answer { Yes, No, Cancel, YesToAll, NoToAll };
 
 // One line of the track choice: a session heading, or a track under it.
 struct TrackChoice {
@@ -28,6 +29,10 @@ class Interaction {
   virtual Answer AskYesNo(const std::string& text) = 0;
   // Yes, No or Cancel.
   virtual Answer AskYesNoCancel(const std::string& text) = 0;
+  // Yes, No, Yes to all or No to all: for one question asked of many items in a row (replace
+  // each existing file?). Where the person cannot be offered the "all" answers, the plain
+  // question stands.
+  virtual Answer AskYesNoAll(const std::string& text) { return AskYesNo(text); }
 
   // Which data track to read, from the list in order (sessions with their tracks under them).
   // Returns the chosen TrackChoice::track, or -1 when the person cancelled.
