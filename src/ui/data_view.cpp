@@ -336,6 +336,8 @@ bool TfrmMain::ConfirmDiscard() {
     case Answer::No:
       return true;
     case Answer::Cancel:
+    case Answer::YesToAll:
+    case Answer::NoToAll:
       return false;
   }
   return false;
