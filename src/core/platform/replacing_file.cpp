@@ -1,0 +1,122 @@
+#include "core/platform/replacing_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <random>
+#include <system_error>
+
+namespace voluminar {
+namespace {
+
+// Room for the temporary's prefix and suffix in a name of at most NAME_MAX bytes.
+constexpr std::size_t kKeptNameBytes = NAME_MAX - 16;
+
+[[noreturn]] void Fail(int error, const std::string& path) {
+  throw std::system_error(error, std::generic_category(), path);
+}
+
+std::string Folder(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LastComponent(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A link at the final name stands for the file it leads to (as for any program writing to it).
+std::string FollowLinks(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return path;  // a dangling link is replaced by the file itself
+  std::string target = resolved;
+  std::free(resolved);
+  return target;
+}
+
+std::string RandomSuffix() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device device;
+  std::string suffix(6, 'x');
+  for (char& c : suffix) c = kLetters[device() % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(const std::string& finalPath) : shownPath_(finalPath) {
+  const std::string target = FollowLinks(finalPath);
+  name_ = LastComponent(target);
+  if (name_.empty() || name_ == "." || name_ == "..") Fail(EISDIR, finalPath);
+  folderFd_ = ::open(Folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd_ < 0) Fail(errno, finalPath);
+  ownsFolder_ = true;
+  try {
+    Create(name_);
+  } catch (...) {
+    ::close(folderFd_);
+    throw;
+  }
+}
+
+ReplacingFile::ReplacingFile(int folderFd, const std::string& name, const std::string& shownPath)
+    : folderFd_(folderFd), name_(name), shownPath_(shownPath) {
+  Create(name_);
+}
+
+void ReplacingFile::Create(const std::string& name) {
+  struct stat st {};
+  if (::fstatat(folderFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(st.st_mode)) Fail(EISDIR, shownPath_);
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) Fail(EINVAL, shownPath_ + " (not a regular file)");
+    replaces_ = true;
+  } else if (errno != ENOENT) {
+    Fail(errno, shownPath_);
+  }
+  const std::string stem = "." + name.substr(0, kKeptNameBytes) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary_ = stem + RandomSuffix() + ".part";
+    fd_ = ::openat(folderFd_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ >= 0) break;
+    if (errno != EEXIST) Fail(errno, shownPath_);
+  }
+  if (fd_ < 0) Fail(EEXIST, shownPath_);
+  // A replaced file keeps its permissions.
+  if (replaces_ && S_ISREG(st.st_mode)) (void)::fchmod(fd_, st.st_mode & 07777);
+}
+
+ReplacingFile::~ReplacingFile() {
+  Discard();
+  if (ownsFolder_) ::close(folderFd_);
+}
+
+void ReplacingFile::Commit() {
+  const int fd = fd_;
+  fd_ = -1;
+  // No fsync: what this guards against is a failing or stopped process, and the page cache
+  // holds the data as surely under either name.
+  if (::close(fd) != 0 || ::renameat(folderFd_, temporary_.c_str(), folderFd_, name_.c_str()) != 0) {
+    const int error = errno;
+    ::unlinkat(folderFd_, temporary_.c_str(), 0);
+    temporary_.clear();
+    Fail(error, shownPath_);
+  }
+  temporary_.clear();
+}
+
+void ReplacingFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlinkat(folderFd_, temporary_.c_str(), 0);
+  temporary_.clear();
+}
+
+}  // namespace voluminar

@@ -1,0 +1,49 @@
+#pragma once
+// A file that replaces another only once it is whole: written under a unique temporary name in
+// the folder of its final name (created with O_EXCL, so two writers never share one), then
+// renamed over the final name. Until Commit the old file stays exactly as it was, whatever
+// fails; a ReplacingFile that is destroyed uncommitted removes its temporary.
+
+#include <string>
+
+namespace voluminar {
+
+class ReplacingFile {
+ public:
+  // The final name as a path. Throws std::system_error naming it when what stands there is
+  // not a regular file (a folder, a device, a pipe) or the folder takes no new file. A link
+  // at the final name is followed: the file it leads to is the one replaced.
+  explicit ReplacingFile(const std::string& finalPath);
+  // The final name as one component of a folder already open (extraction). shownPath names
+  // the file in messages. The folder descriptor must outlive this object.
+  ReplacingFile(int folderFd, const std::string& name, const std::string& shownPath);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Open for writing, at position 0.
+  int Descriptor() const { return fd_; }
+  const std::string& ShownPath() const { return shownPath_; }
+  const std::string& TemporaryName() const { return temporary_; }
+  // True when a file stood at the final name when this was made.
+  bool Replaces() const { return replaces_; }
+
+  // Closes the file (a failing close is a failure) and renames it over the final name.
+  // Throws std::system_error naming the file; the temporary is then removed.
+  void Commit();
+  // Closes and removes the temporary; the final name is left as it is.
+  void Discard();
+
+ private:
+  void Create(const std::string& name);
+
+  int folderFd_ = -1;
+  bool ownsFolder_ = false;
+  std::string name_;       // final name inside the folder
+  std::string shownPath_;  // for messages
+  std::string temporary_;  // temporary name inside the folder
+  int fd_ = -1;
+  bool replaces_ = false;
+};
+
+}  // namespace voluminar
