@@ -148,6 +148,9 @@ class TCindervale {
   // would lose that part for good.
   bool FTreeIncomplete = false;
   std::string FTreeProblem;
+  // Local folders that could not be listed while files were added (they went in empty), so
+  // the caller can say which; the caller empties it once it has said so.
+  std::vector<std::string> FUnreadableFolders;
   std::string TempPath;
 
  private:
