@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,10 +36,33 @@ void SetNamesFromRecord(const TextCodec& codec, TDirRec& node, int tree, const u
   node.JolietEntry.NameLen = NameLenOf(node.JolietName);
 }
 
+// The blocks read as folder records so far, as disjoint runs. No block is read as records
+// twice, so however a crafted image lets its folders overlap, the tree it gives is no larger
+// than the records its blocks can hold.
+class ClaimedBlocks {
+ public:
+  // Of the run [first, first + count), how many leading blocks no folder claimed yet.
+  uint64_t FreeLead(uint64_t first, uint64_t count) const {
+    auto next = runs_.upper_bound(first);
+    if (next != runs_.begin() && std::prev(next)->second > first) return 0;
+    return next == runs_.end() ? count : std::min(count, next->first - first);
+  }
+  void Claim(uint64_t first, uint64_t count) {
+    if (count > 0) runs_.emplace(first, first + count);
+  }
+
+ private:
+  std::map<uint64_t, uint64_t> runs_;  // first block -> one past the last
+};
+
 }  // namespace
 
 bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
-  std::set<uint32_t> readExtents;
+  if (!top->Parent) {
+    FTreeIncomplete = false;
+    FTreeProblem.clear();
+  }
+  ClaimedBlocks claimed;
   std::vector<TDirRec*> pending{top};
   std::string firstProblem;
   int problems = 0;
@@ -52,12 +75,6 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
     pending.pop_back();
     const TDirEntry& self = tree == 0 ? dir->IsoEntry : dir->JolietEntry;
     const uint32_t extent = self.Extent(), length = self.DataLength();
-    // A directory that points at itself, an ancestor or any directory read before would
-    // make the walk endless or explode; it stays empty.
-    if (!readExtents.insert(extent).second) {
-      problem("A folder of the image points at a folder read before; it was left empty.");
-      continue;
-    }
     if (dir->Level >= kMaxDepth) {
       problem("Folders nested deeper than " + std::to_string(kMaxDepth) + " levels were left out.");
       continue;
@@ -71,9 +88,19 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
     // memory nor time, however many folders claim one.
     const uint64_t blocks = (uint64_t{length} + kLogicalBlock - 1) / kLogicalBlock;
     const uint64_t sector = uint64_t{extent} + static_cast<uint64_t>(image.Geometry().trackOffset);
-    const uint64_t held = sector < image.SectorCount() ? std::min(blocks, image.SectorCount() - sector) : 0;
-    if (held < blocks) problem("A folder of the image lies past the end of the file.");
-    if (held == 0) continue;
+    const uint64_t inFile = sector < image.SectorCount() ? std::min(blocks, image.SectorCount() - sector) : 0;
+    if (inFile < blocks) problem("A folder of the image lies past the end of the file.");
+    if (inFile == 0) continue;
+    // A directory that points at itself, an ancestor or any directory read before would
+    // make the walk endless or explode; it stays empty. One that runs into another's blocks
+    // keeps the blocks before them.
+    const uint64_t held = claimed.FreeLead(extent, inFile);
+    if (held == 0) {
+      problem("A folder of the image points at a folder read before; it was left empty.");
+      continue;
+    }
+    if (held < inFile) problem("A folder of the image runs into another folder's records; only its own part was read.");
+    claimed.Claim(extent, held);
     std::vector<uint8_t> buffer;
     try {
       buffer.resize(static_cast<std::size_t>(held * kLogicalBlock));
@@ -138,9 +165,11 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
     interaction_.ProcessEvents();
   }
 
-  if (problems > 0)
-    interaction_.Warning(firstProblem +
-                         (problems > 1 ? " (" + std::to_string(problems - 1) + " more problems like it)" : ""));
+  if (problems > 0) {
+    FTreeIncomplete = true;
+    FTreeProblem = firstProblem + (problems > 1 ? " (" + std::to_string(problems - 1) + " more problems like it)" : "");
+    interaction_.Warning(FTreeProblem);
+  }
   return true;
 }
 

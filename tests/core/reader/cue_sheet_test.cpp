@@ -13,6 +13,7 @@
 #include "core/platform/text_codec.h"
 #include "core/reader/bcd.h"
 #include "core/writer/data_cue_sheet.h"
+#include "support/image_fixtures.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_tree.h"
 
@@ -73,7 +74,7 @@ class CueSheetTest : public ::testing::Test {
 
 TEST_F(CueSheetTest, OwnDataCueSheetReadsBackAsOneTrack) {
   const std::string bin = DataFile("image.bin", 1000 * 2048);
-  WriteDataCueSheet(Folder() + "x.cue", bin);
+  test::WriteFileBytes(Folder() + "x.cue", DataCueSheet(bin));
   ASSERT_TRUE(project.OpenCueSheet(Folder() + "x.cue"));
   EXPECT_EQ(project.FDataFile, bin);
   EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode1_2048, 0, 0, 0, 999}}));

@@ -223,5 +223,36 @@ TEST_F(HostileImageTest, ManyHugeFoldersPastTheEndOpenQuickly) {
   EXPECT_EQ(CountOf(Box::Kind::Warning), 1) << ::testing::PrintToString(interaction.Texts());
 }
 
+// Folders that start inside each other's blocks: every block of folder records is read as
+// records once, so the tree stays as small as the records the file holds (it once grew as the
+// square of the image, 860 KB taking 1.1 GB). What was left out is remembered for the save.
+TEST_F(HostileImageTest, OverlappingFoldersAreReadOnce) {
+  // About 50 records of some 40 bytes fill a block: the root spans kBlocks blocks.
+  constexpr uint32_t kRoot = 18, kBlocks = 400;
+  std::vector<std::string> records;
+  for (uint32_t n = 0; n < kBlocks * 50; ++n) {
+    // Each names a folder that starts inside the root's own blocks and runs to their end.
+    const uint32_t start = 1 + n % (kBlocks - 1);
+    records.push_back(test::DirectoryRecord(kRoot + start, (kBlocks - start) * 2048, true, "D" + std::to_string(n)));
+  }
+  const fs::path image = temp.Path() / "overlap.iso";
+  test::WriteImageWithRoot(image, records);
+
+  ASSERT_TRUE(project.OpenImage(image.string()));
+  const std::size_t recordsTheFileCanHold = fs::file_size(image) / 34;
+  EXPECT_LE(project.NodeCount(), recordsTheFileCanHold + 1);
+  EXPECT_GT(project.NodeCount(), std::size_t{kBlocks});  // the root's own records are all there
+  EXPECT_TRUE(project.FTreeIncomplete);
+  EXPECT_EQ(CountOf(Box::Kind::Warning), 1) << ::testing::PrintToString(interaction.Texts());
+  EXPECT_EQ(project.FTreeProblem, interaction.boxes.front().text);
+}
+
+// An undamaged image opens without a word and with its tree whole.
+TEST_F(HostileImageTest, WholeImageIsComplete) {
+  ASSERT_TRUE(project.OpenImage(BaseImage(true).string()));
+  EXPECT_FALSE(project.FTreeIncomplete);
+  EXPECT_TRUE(interaction.boxes.empty()) << ::testing::PrintToString(interaction.Texts());
+}
+
 }  // namespace
 }  // namespace voluminar
