@@ -10,6 +10,7 @@
 
 #include "cli/image_access.h"
 #include "cli/terminal_interaction.h"
+#include "cli/terminal_text.h"
 #include "core/boot/boot_catalog.h"
 #include "core/model/both_endian.h"
 #include "core/reader/bcd.h"
@@ -61,12 +62,10 @@ const char* ModeKeyword(uint8_t mode) {
   }
 }
 
-// Texts as a terminal can show them: control characters as '?', trailing blanks dropped.
+// Texts as a terminal can show them: trailing blanks dropped, control characters escaped.
 std::string Printable(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   text.erase(text.find_last_not_of(' ') + 1);
-  return text;
+  return TerminalText(text, LocaleIsUtf8());
 }
 
 std::string JolietText(const TCindervale& project, VolumeText field) {
@@ -190,19 +189,27 @@ void PrintBoot(const TCindervale& project, std::ostream& out) {
       << "  Image size:    " << boot.ImageSize << " bytes\n";
 }
 
+// A failed write ends the command with a message; one a signal caused (the pipe's reader
+// gone) is named once the command has ended.
+int Written(std::ostream& out, TerminalInteraction& interaction) {
+  if (out.flush()) return kExitOk;
+  if (!interaction.Cancelled()) interaction.Error("the information could not be written");
+  return kExitFailed;
+}
+
 int RunInfo(const InfoOptions& options, TerminalInteraction& interaction) {
   TCindervale project(interaction);
   if (!OpenForReading(project, options.image)) return kExitFailed;
   std::ostream& out = std::cout;
-  out << "Image:           " << options.image << "\n"
+  out << "Image:           " << Printable(options.image) << "\n"
       << "Container:       " << ContainerName(project.FSourceFormat) << "\n"
-      << "Data file:       " << project.FDataFile << "\n";
+      << "Data file:       " << Printable(project.FDataFile) << "\n";
   PrintTracks(project, out);
   out << "Sector geometry: " << project.FSectorSize << "-byte sectors, " << project.FUserDataSize
       << " user bytes at offset " << project.FUserDataOffset << ", track offset " << project.FTrackOffset << "\n";
   if (project.FKind == kKindAudio) {
     out << "Audio image:     " << project.FTotalSize << " bytes of audio, no file system\n";
-    return kExitOk;
+    return Written(out, interaction);
   }
   const uint32_t volumeBlocks = GetLe32(project.FPvd.data() + kVolumeSpaceSizePosition);
   out << "Volume size:     " << volumeBlocks << " blocks (" << uint64_t{volumeBlocks} * 2048 << " bytes)\n"
@@ -211,8 +218,7 @@ int RunInfo(const InfoOptions& options, TerminalInteraction& interaction) {
   PrintVolume(project, out);
   PrintTotals(project, out);
   PrintBoot(project, out);
-  out.flush();
-  return kExitOk;
+  return Written(out, interaction);
 }
 
 }  // namespace

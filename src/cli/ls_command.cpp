@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -10,6 +12,7 @@
 
 #include "cli/image_access.h"
 #include "cli/terminal_interaction.h"
+#include "cli/terminal_text.h"
 
 namespace voluminar::cli {
 namespace {
@@ -30,8 +33,11 @@ starts with d (folder) or - (file), the size in bytes and the date of the entry'
 
 PATH is found letter case ignored; a name may be given without its ;1.
 
+Control characters, bidi marks and bytes that are not text in a name are shown as escapes
+(\n, \t, \x1b, \u202e), a backslash as \\: one line is always one entry.
+
 Exit status: 0 listed; 1 the image could not be read or PATH is not in it; 2 a wrong
-command line.
+command line; 141 the reader of the listing went away (| head).
 
 Examples:
   voluminar-cli ls disc.iso
@@ -47,16 +53,24 @@ class Listing {
   Listing& operator=(const Listing&) = delete;
 
   void Add(const TDirRec& node, const std::string& path, bool longFormat) {
+    if (error_ != 0) return;
     if (longFormat) AddDetails(node);
     text_ += path;
     text_ += '\n';
     if (text_.size() >= kFlushAt) Flush();
   }
+  // False once a write has failed (a closed pipe, a full disk); nothing more is written then.
   bool Flush() {
-    const bool written = std::fwrite(text_.data(), 1, text_.size(), stdout) == text_.size();
+    if (error_ == 0) {
+      const bool written = std::fwrite(text_.data(), 1, text_.size(), stdout) == text_.size();
+      if (!written || std::fflush(stdout) != 0) error_ = errno != 0 ? errno : EIO;
+    }
     text_.clear();
-    return written && std::fflush(stdout) == 0;
+    return error_ == 0;
   }
+  bool Failed() const { return error_ != 0; }
+  // The reason of the write that failed.
+  int Error() const { return error_; }
 
  private:
   // "d       2048 2024-05-06 07:08:09 ": type, size, date of the record.
@@ -93,27 +107,28 @@ class Listing {
 
   static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
   std::string text_;
+  int error_ = 0;
 };
 
-// A name as a line can hold it: a control character (a line break above all) as '?'.
-std::string Printable(std::string name) {
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return name;
+// A name as one line of the listing shows it.
+std::string Shown(const TCindervale& project, const TDirRec& node, bool utf8) {
+  return TerminalText(ListedName(project, node), utf8);
 }
 
+// Stops at a failed write or a signal: the rest of a large tree would only fail again.
 void ListBelow(const TCindervale& project, const TDirRec& folder, const std::string& prefix, bool longFormat,
-               Listing& listing) {
-  for (const TDirRec* child = folder.FirstChild; child; child = child->NextSibling) {
-    const std::string path = prefix + '/' + Printable(ListedName(project, *child));
+               bool utf8, Listing& listing) {
+  for (const TDirRec* child = folder.FirstChild; child && !listing.Failed(); child = child->NextSibling) {
+    if (project.UserInteraction().Cancelled()) return;
+    const std::string path = prefix + '/' + Shown(project, *child, utf8);
     listing.Add(*child, path, longFormat);
-    if (IsDirectory(*child)) ListBelow(project, *child, path, longFormat, listing);
+    if (IsDirectory(*child)) ListBelow(project, *child, path, longFormat, utf8, listing);
   }
 }
 
-std::string PathOf(const TCindervale& project, const TDirRec& node) {
+std::string PathOf(const TCindervale& project, const TDirRec& node, bool utf8) {
   if (!node.Parent) return "";
-  return PathOf(project, *node.Parent) + '/' + Printable(ListedName(project, node));
+  return PathOf(project, *node.Parent, utf8) + '/' + Shown(project, node, utf8);
 }
 
 int RunLs(const LsOptions& options, TerminalInteraction& interaction) {
@@ -124,11 +139,16 @@ int RunLs(const LsOptions& options, TerminalInteraction& interaction) {
     interaction.Error("'" + options.path + "' is not in the image");
     return kExitFailed;
   }
+  const bool utf8 = LocaleIsUtf8();
   Listing listing;
-  if (IsDirectory(*start)) ListBelow(project, *start, PathOf(project, *start), options.longFormat, listing);
-  else listing.Add(*start, PathOf(project, *start), options.longFormat);
-  if (!listing.Flush()) {
-    interaction.Error("the listing could not be written");
+  const std::string path = PathOf(project, *start, utf8);
+  if (IsDirectory(*start)) ListBelow(project, *start, path, options.longFormat, utf8, listing);
+  else listing.Add(*start, path, options.longFormat);
+  const bool written = listing.Flush();
+  // A signal (the pipe's reader gone, a file size limit) is named once the command has ended.
+  if (interaction.Cancelled()) return kExitFailed;
+  if (!written) {
+    interaction.Error(std::string("the listing could not be written: ") + std::strerror(listing.Error()));
     return kExitFailed;
   }
   return kExitOk;

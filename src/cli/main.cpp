@@ -12,6 +12,7 @@
 #include "cli/ls_command.h"
 #include "cli/make_command.h"
 #include "cli/program.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal_interaction.h"
 #include "core/platform/heap_pages.h"
 
@@ -23,8 +24,18 @@ constexpr const char* kDescription =
 constexpr const char* kFooter = R"(Run 'voluminar-cli COMMAND --help' for what a command does and its options.
 
 Messages, questions and progress go to standard error. A question is asked on the
-terminal; without one, it is answered No (or Cancel) and says so. Ctrl-C stops a running
-command and deletes what it had half written; a second Ctrl-C quits at once.
+terminal; without one, it is answered No (or Cancel) and says so. Names and texts are
+shown with control characters and bidi marks as escapes (\x1b, \t, \u202e; \\ for \).
+
+Ctrl-C stops a running command and deletes what it had half written; an existing file
+it was replacing stays as it was. SIGTERM and SIGHUP do the same, and so does the end
+of a pipe the output goes to (SIGPIPE) or the file size limit (SIGXFSZ, ulimit -f). A
+second Ctrl-C, SIGTERM or SIGHUP quits at once; a temporary .NAME.*.part may then stay
+beside the output, but never a half-written file under its name.
+
+Exit status: 0 done; 1 failed; 2 a wrong command line; 3 (make) the image was written,
+but folders could not be read and are empty in it; stopped by a signal: 128 + its
+number: 129 SIGHUP, 130 Ctrl-C (SIGINT), 141 SIGPIPE, 143 SIGTERM, 153 SIGXFSZ.
 
 Examples:
   voluminar-cli make -o photos.iso ~/Pictures/2024
@@ -58,7 +69,14 @@ int main(int argc, char** argv) {
     return app.exit(error) == 0 ? kExitOk : kExitUsage;
   }
 
-  InstallInterruptHandler();
+  InstallStopSignalHandlers();
   TerminalInteraction interaction(ProcessStreams());
-  return run(interaction);
+  const int status = run(interaction);
+  interaction.EndProgress();
+  // A command a signal cut short ends with the shell's status for that signal, whatever
+  // failure the signal caused on its way (a write to a closed pipe, a file grown too big).
+  const int signal = StopSignal();
+  if (status == kExitOk || signal == 0) return status;
+  interaction.Information("stopped by " + StopSignalReason(signal));
+  return StatusForSignal(signal);
 }

@@ -4,26 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
 #include "cli/program.h"
+#include "cli/stop_signals.h"
+#include "cli/terminal_text.h"
 
 namespace voluminar::cli {
 namespace {
-
-// The signal's mailbox: a SIGINT handler may do no more than set a sig_atomic_t, and the
-// running command learns of Ctrl-C by reading it. It is the process's only mutable static.
-volatile std::sig_atomic_t interruptMailbox = 0;
-
-void OnInterrupt(int) {
-  interruptMailbox = 1;
-  constexpr char note[] = "\nvoluminar-cli: stopping (press Ctrl-C again to quit at once)\n";
-  const ssize_t ignored = write(STDERR_FILENO, note, sizeof note - 1);
-  (void)ignored;
-}
 
 constexpr int kBarWidth = 24;
 
@@ -46,21 +36,6 @@ std::string Lowered(std::string text) {
   return text;
 }
 
-// Message boxes break lines with carriage returns, which on a terminal would write a line
-// over itself: each run of line breaks becomes one newline.
-std::string AsLines(const std::string& text) {
-  std::string lines;
-  lines.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') {
-      lines += text[i];
-    } else if (lines.empty() || lines.back() != '\n') {
-      lines += '\n';
-    }
-  }
-  return lines;
-}
-
 const char* AnswerName(Answer answer) {
   switch (answer) {
     case Answer::Yes: return "Yes";
@@ -70,6 +45,49 @@ const char* AnswerName(Answer answer) {
     case Answer::NoToAll: return "No to all";
   }
   return "No";
+}
+
+using Offer = TerminalInteraction::Offer;
+
+// The answer given for the person when nobody can be asked: nothing is replaced, nothing
+// goes ahead, and a run of such questions ends at the first.
+Answer Refusal(Offer offer) {
+  switch (offer) {
+    case Offer::YesNo: return Answer::No;
+    case Offer::YesNoCancel: return Answer::Cancel;
+    case Offer::YesNoAll: return Answer::NoToAll;
+  }
+  return Answer::No;
+}
+
+// An answer given beforehand, as the question can take it: for a question of a run, it
+// answers the whole run.
+Answer Preset(Answer preset, Offer offer) {
+  const bool yes = preset == Answer::Yes || preset == Answer::YesToAll;
+  switch (offer) {
+    case Offer::YesNo: return yes ? Answer::Yes : Answer::No;
+    case Offer::YesNoCancel: return yes ? Answer::Yes : preset == Answer::Cancel ? Answer::Cancel : Answer::No;
+    case Offer::YesNoAll: return yes ? Answer::YesToAll : Answer::NoToAll;
+  }
+  return Answer::No;
+}
+
+const char* Choices(Offer offer) {
+  switch (offer) {
+    case Offer::YesNo: return "[y/n]";
+    case Offer::YesNoCancel: return "[y/n/c]";
+    case Offer::YesNoAll: return "[y/n/a=yes to all/s=no to all]";
+  }
+  return "[y/n]";
+}
+
+const char* Help(Offer offer) {
+  switch (offer) {
+    case Offer::YesNo: return "Please answer y (yes) or n (no).";
+    case Offer::YesNoCancel: return "Please answer y (yes), n (no) or c (cancel).";
+    case Offer::YesNoAll: return "Please answer y (yes), n (no), a (yes to all) or s (no to all: skip the rest).";
+  }
+  return "";
 }
 
 }  // namespace
@@ -82,26 +100,16 @@ TerminalStreams ProcessStreams() {
   return {std::cin, std::cerr, isatty(STDIN_FILENO) != 0, isatty(STDERR_FILENO) != 0 && !dumb, columns};
 }
 
-void InstallInterruptHandler() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART, so a question waiting for its answer gives up; SA_RESETHAND, so the
-  // second Ctrl-C ends the process.
-  action.sa_flags = SA_RESETHAND;
-  sigaction(SIGINT, &action, nullptr);
-}
-
 TerminalInteraction::TerminalInteraction(TerminalStreams streams, QuestionPolicy policy)
-    : streams_(streams), policy_(std::move(policy)) {}
+    : streams_(streams), policy_(std::move(policy)), utf8_(LocaleIsUtf8()) {}
 
 TerminalInteraction::~TerminalInteraction() { EndProgress(); }
 
-bool TerminalInteraction::Cancelled() { return interruptMailbox != 0; }
+bool TerminalInteraction::Cancelled() { return StopSignal() != 0; }
 
 void TerminalInteraction::Say(const std::string& tag, const std::string& text) {
   ClearBar();
-  streams_.err << kProgramName << ": " << tag << AsLines(text) << std::endl;
+  streams_.err << kProgramName << ": " << tag << TerminalLines(text, utf8_) << std::endl;
 }
 
 void TerminalInteraction::Error(const std::string& text) {
@@ -113,9 +121,11 @@ void TerminalInteraction::Warning(const std::string& text) { Say("warning: ", te
 
 void TerminalInteraction::Information(const std::string& text) { Say("", text); }
 
-Answer TerminalInteraction::AskYesNo(const std::string& text) { return Ask(text, false); }
+Answer TerminalInteraction::AskYesNo(const std::string& text) { return Ask(text, Offer::YesNo); }
 
-Answer TerminalInteraction::AskYesNoCancel(const std::string& text) { return Ask(text, true); }
+Answer TerminalInteraction::AskYesNoCancel(const std::string& text) { return Ask(text, Offer::YesNoCancel); }
+
+Answer TerminalInteraction::AskYesNoAll(const std::string& text) { return Ask(text, Offer::YesNoAll); }
 
 int TerminalInteraction::SelectTrack(const std::vector<TrackChoice>& choices) {
   const auto selectable = [&](int track) {
@@ -126,7 +136,7 @@ int TerminalInteraction::SelectTrack(const std::vector<TrackChoice>& choices) {
   ClearBar();
   streams_.err << kProgramName << ": the image holds several data tracks:\n";
   for (const TrackChoice& choice : choices)
-    streams_.err << (choice.track < 0 ? "  " : "    ") << choice.text << "\n";
+    streams_.err << (choice.track < 0 ? "  " : "    ") << TerminalText(choice.text, utf8_) << "\n";
   if (policy_.track) {
     if (selectable(*policy_.track)) return *policy_.track;
     Error("track " + std::to_string(*policy_.track + 1) + " is not a data track of this image");
@@ -149,38 +159,39 @@ int TerminalInteraction::SelectTrack(const std::vector<TrackChoice>& choices) {
   return -1;
 }
 
-Answer TerminalInteraction::Ask(const std::string& text, bool withCancel) {
-  const Answer refusal = withCancel ? Answer::Cancel : Answer::No;
+Answer TerminalInteraction::Ask(const std::string& text, Offer offer) {
   if (policy_.preset) {
-    Answer answer = *policy_.preset;
-    if (!withCancel && answer == Answer::Cancel) answer = Answer::No;
+    const Answer answer = Preset(*policy_.preset, offer);
     Say("question: ", text);
     Say("", std::string("answered ") + AnswerName(answer) + " (" + policy_.source + ")");
     return answer;
   }
-  if (streams_.inIsTerminal && !Cancelled()) return Prompt(text, withCancel);
+  if (streams_.inIsTerminal && !Cancelled()) return Prompt(text, offer);
+  // Said once: a refusal "to all" ends the run of questions.
   Say("question: ", text);
-  Say("", std::string("answered ") + AnswerName(refusal) +
-              (Cancelled() ? " because of Ctrl-C" : " because there is no terminal to ask"));
-  return refusal;
+  Say("", std::string("answered ") + AnswerName(Refusal(offer)) +
+              (Cancelled() ? " because of " + StopSignalName(StopSignal()) : " because there is no terminal to ask"));
+  return Refusal(offer);
 }
 
-Answer TerminalInteraction::Prompt(const std::string& text, bool withCancel) {
+Answer TerminalInteraction::Prompt(const std::string& text, Offer offer) {
   ClearBar();
   for (;;) {
-    streams_.err << kProgramName << ": " << AsLines(text) << (withCancel ? " [y/n/c] " : " [y/n] ") << std::flush;
+    streams_.err << kProgramName << ": " << TerminalLines(text, utf8_) << ' ' << Choices(offer) << ' ' << std::flush;
     std::string line;
     if (!std::getline(streams_.in, line)) {
-      // End of input, or Ctrl-C while waiting.
-      const Answer refusal = withCancel ? Answer::Cancel : Answer::No;
-      streams_.err << '\n' << kProgramName << ": answered " << AnswerName(refusal) << std::endl;
-      return refusal;
+      // End of input, or a signal while waiting: no later question can be answered either.
+      streams_.err << '\n' << kProgramName << ": answered " << AnswerName(Refusal(offer)) << std::endl;
+      return Refusal(offer);
     }
     const std::string reply = Lowered(line);
     if (reply == "y" || reply == "yes") return Answer::Yes;
     if (reply == "n" || reply == "no") return Answer::No;
-    if (withCancel && (reply == "c" || reply == "cancel")) return Answer::Cancel;
-    streams_.err << (withCancel ? "Please answer y (yes), n (no) or c (cancel).\n" : "Please answer y (yes) or n (no).\n");
+    if (offer == Offer::YesNoCancel && (reply == "c" || reply == "cancel")) return Answer::Cancel;
+    if (offer == Offer::YesNoAll && (reply == "a" || reply == "all" || reply == "yes to all")) return Answer::YesToAll;
+    if (offer == Offer::YesNoAll && (reply == "s" || reply == "skip all" || reply == "no to all"))
+      return Answer::NoToAll;
+    streams_.err << Help(offer) << '\n';
   }
 }
 
@@ -210,7 +221,7 @@ void TerminalInteraction::ProgressText(const std::string& text) {
   }
   if (text == text_) return;
   text_ = text;
-  if (!text.empty()) streams_.err << kProgramName << ": " << text << std::endl;
+  if (!text.empty()) streams_.err << kProgramName << ": " << TerminalText(text, utf8_) << std::endl;
 }
 
 void TerminalInteraction::DrawBar() {
@@ -222,7 +233,7 @@ void TerminalInteraction::DrawBar() {
            std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') + "] " +
            std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number + "%";
   }
-  if (!text_.empty()) line += (line.empty() ? "" : "  ") + text_;
+  if (!text_.empty()) line += (line.empty() ? "" : "  ") + TerminalText(text_, utf8_);
   // One column stays free: writing into the last one makes some terminals wrap.
   streams_.err << '\r' << CutToColumns(line, std::max(streams_.columns - 1, 1)) << "\033[K" << std::flush;
   barShown_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 // How the engine talks to a person at a terminal, or to a script: messages on stderr,
-// questions asked on the terminal or answered by options, a progress bar, and Ctrl-C.
+// questions asked on the terminal or answered by options, a progress bar, and the signals that
+// stop a command (stop_signals.h). Whatever goes onto the terminal is escaped (terminal_text.h).
 
 #include <iosfwd>
 #include <optional>
@@ -30,12 +31,11 @@ struct TerminalStreams {
 // std::cin and std::cerr, with what the process knows about them.
 TerminalStreams ProcessStreams();
 
-// Makes the first Ctrl-C a request to stop that TerminalInteraction::Cancelled reports; a
-// second Ctrl-C ends the process at once.
-void InstallInterruptHandler();
-
 class TerminalInteraction final : public Interaction {
  public:
+  // The answers a question offers.
+  enum class Offer { YesNo, YesNoCancel, YesNoAll };
+
   explicit TerminalInteraction(TerminalStreams streams, QuestionPolicy policy = {});
   ~TerminalInteraction() override;
   TerminalInteraction(const TerminalInteraction&) = delete;
@@ -46,6 +46,7 @@ class TerminalInteraction final : public Interaction {
   void Information(const std::string& text) override;
   Answer AskYesNo(const std::string& text) override;
   Answer AskYesNoCancel(const std::string& text) override;
+  Answer AskYesNoAll(const std::string& text) override;
   int SelectTrack(const std::vector<TrackChoice>& choices) override;
   void Progress(int percent) override;
   void ProgressText(const std::string& text) override;
@@ -60,13 +61,14 @@ class TerminalInteraction final : public Interaction {
 
  private:
   void Say(const std::string& tag, const std::string& text);
-  Answer Ask(const std::string& text, bool withCancel);
-  Answer Prompt(const std::string& text, bool withCancel);
+  Answer Ask(const std::string& text, Offer offer);
+  Answer Prompt(const std::string& text, Offer offer);
   void DrawBar();
   void ClearBar();
 
   TerminalStreams streams_;
   QuestionPolicy policy_;
+  bool utf8_;  // the locale's character set, for escaping
   int errors_ = 0;
 
   std::optional<int> percent_;

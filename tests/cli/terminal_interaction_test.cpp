@@ -1,4 +1,4 @@
-// The terminal's side of the engine's conversation: messages, questions, progress, Ctrl-C.
+// The terminal's side of the engine's conversation: messages, questions, progress, signals.
 
 #include "cli/terminal_interaction.h"
 
@@ -6,8 +6,11 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
+
+#include "cli/stop_signals.h"
 
 namespace voluminar {
 namespace {
@@ -154,24 +157,122 @@ TEST_F(TerminalTest, TheBarKeepsToTheTerminalsWidthWithoutSplittingCharacters) {
   EXPECT_EQ(err.str(), "\r" + text.substr(0, 20) + "\033[K");
 }
 
-TEST_F(TerminalTest, CtrlCCancelsAndASecondOneEndsTheProcess) {
+TEST_F(TerminalTest, AQuestionOfARunOffersAnswersForAll) {
+  const struct {
+    std::string typed;
+    Answer answer;
+    int prompts;
+  } cases[] = {
+      {"y\n", Answer::Yes, 1},
+      {"n\n", Answer::No, 1},
+      {"a\n", Answer::YesToAll, 1},
+      {" S \n", Answer::NoToAll, 1},
+      {"no to all\n", Answer::NoToAll, 1},
+      {"c\nall\n", Answer::YesToAll, 2},
+      // Nothing more can be answered: the rest of the run is skipped without asking.
+      {"", Answer::NoToAll, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    in.clear();
+    in.str(c.typed);
+    err.str("");
+    TerminalInteraction terminal(Streams(true, false));
+    EXPECT_EQ(terminal.AskYesNoAll("x exists, overwrite it?"), c.answer);
+    const std::string prompt = "x exists, overwrite it? [y/n/a=yes to all/s=no to all] ";
+    int prompts = 0;
+    for (auto at = err.str().find(prompt); at != std::string::npos; at = err.str().find(prompt, at + 1)) ++prompts;
+    EXPECT_EQ(prompts, c.prompts) << err.str();
+  }
+}
+
+TEST_F(TerminalTest, AQuestionOfARunIsAnsweredForAllByAPresetOrWithoutATerminal) {
+  const struct {
+    std::optional<QuestionPolicy> policy;
+    Answer answer;
+    std::string said;
+  } cases[] = {
+      {QuestionPolicy{Answer::Yes, "--overwrite", {}}, Answer::YesToAll, "answered Yes to all (--overwrite)\n"},
+      {QuestionPolicy{Answer::No, "--skip-existing", {}}, Answer::NoToAll, "answered No to all (--skip-existing)\n"},
+      {QuestionPolicy{Answer::Cancel, "--cancel", {}}, Answer::NoToAll, "answered No to all (--cancel)\n"},
+      {std::nullopt, Answer::NoToAll, "answered No to all because there is no terminal to ask\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    err.str("");
+    TerminalInteraction terminal(Streams(false, false), c.policy.value_or(QuestionPolicy{}));
+    EXPECT_EQ(terminal.AskYesNoAll("x exists, overwrite it?"), c.answer);
+    EXPECT_EQ(err.str(), "voluminar-cli: question: x exists, overwrite it?\nvoluminar-cli: " + c.said);
+  }
+}
+
+TEST_F(TerminalTest, NamesInMessagesQuestionsProgressAndTrackListsAreEscaped) {
+  in.str("n\n");
+  TerminalInteraction terminal(Streams(true, false));
+  terminal.Error("cannot read '\x1b]0;owned\x07'");
+  EXPECT_EQ(terminal.AskYesNo("'a\nb\xE2\x80\xAE' exists\r\rReplace it?"), Answer::No);
+  terminal.ProgressText("Adding \x1b[2Kx");
+  QuestionPolicy first;
+  first.track = 0;
+  TerminalInteraction chooser(Streams(false, false), first);
+  EXPECT_EQ(chooser.SelectTrack({{"Session 01", -1, false}, {"Track 01 \x1b[31mMODE1", 0, true}}), 0);
+  EXPECT_EQ(err.str(),
+            "voluminar-cli: error: cannot read '\\x1b]0;owned\\x07'\n"
+            "voluminar-cli: 'a\\nb\\u202e' exists\nReplace it? [y/n] "
+            "voluminar-cli: Adding \\x1b[2Kx\n"
+            "voluminar-cli: the image holds several data tracks:\n"
+            "  Session 01\n"
+            "    Track 01 \\x1b[31mMODE1\n");
+}
+
+TEST_F(TerminalTest, EveryStopSignalCancelsAndOnlyARequestAgainEndsTheProcess) {
+  // The first of any of them is a request to stop that the command sees and acts on.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
+    SCOPED_TRACE(signal);
+    EXPECT_EXIT(
+        {
+          cli::InstallStopSignalHandlers();
+          TerminalInteraction terminal(Streams(false, false));
+          const bool before = terminal.Cancelled();
+          std::raise(signal);
+          std::_Exit(!before && terminal.Cancelled() && cli::StopSignal() == signal ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+  // Every write to a closed pipe or past the size limit raises its signal again: not a quit.
   EXPECT_EXIT(
       {
-        cli::InstallInterruptHandler();
-        TerminalInteraction terminal(Streams(false, false));
-        const bool before = terminal.Cancelled();
-        std::raise(SIGINT);
-        std::_Exit(!before && terminal.Cancelled() ? 0 : 1);
+        cli::InstallStopSignalHandlers();
+        for (int i = 0; i < 3; ++i) std::raise(SIGPIPE);
+        std::raise(SIGXFSZ);
+        std::_Exit(cli::StopSignal() == SIGPIPE ? 0 : 1);
       },
-      ::testing::ExitedWithCode(0), "Ctrl-C again");
+      ::testing::ExitedWithCode(0), "");
+  const struct {
+    int first;
+    int second;
+  } quits[] = {{SIGINT, SIGINT}, {SIGINT, SIGTERM}, {SIGTERM, SIGTERM}, {SIGHUP, SIGINT}, {SIGPIPE, SIGINT}};
+  for (const auto& q : quits) {
+    SCOPED_TRACE(std::to_string(q.first) + " then " + std::to_string(q.second));
+    EXPECT_EXIT(
+        {
+          cli::InstallStopSignalHandlers();
+          std::raise(q.first);
+          std::raise(q.second);
+          std::_Exit(0);
+        },
+        ::testing::KilledBySignal(q.second), "");
+  }
+}
+
+TEST_F(TerminalTest, CtrlCSaysHowToQuitAtOnce) {
   EXPECT_EXIT(
       {
-        cli::InstallInterruptHandler();
-        std::raise(SIGINT);
+        cli::InstallStopSignalHandlers();
         std::raise(SIGINT);
         std::_Exit(0);
       },
-      ::testing::KilledBySignal(SIGINT), "");
+      ::testing::ExitedWithCode(0), "Ctrl-C again");
 }
 
 }  // namespace
