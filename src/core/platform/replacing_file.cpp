@@ -31,6 +31,8 @@ std::string LastComponent(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool NamesNoFile(const std::string& name) { return name.empty() || name == "." || name == ".."; }
+
 // A link at the final name stands for the file it leads to (as for any program writing to it).
 std::string FollowLinks(const std::string& path) {
   struct stat st {};
@@ -53,14 +55,16 @@ std::string RandomSuffix() {
 }  // namespace
 
 ReplacingFile::ReplacingFile(const std::string& finalPath) : shownPath_(finalPath) {
+  if (NamesNoFile(LastComponent(finalPath))) Fail(EISDIR, finalPath);
   const std::string target = FollowLinks(finalPath);
   name_ = LastComponent(target);
-  if (name_.empty() || name_ == "." || name_ == "..") Fail(EISDIR, finalPath);
-  folderFd_ = ::open(Folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (NamesNoFile(name_)) Fail(EISDIR, finalPath);
+  // O_PATH: a folder one may write in but not list still takes the file.
+  folderFd_ = ::open(Folder(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folderFd_ < 0) Fail(errno, finalPath);
   ownsFolder_ = true;
   try {
-    Create(name_);
+    Create();
   } catch (...) {
     ::close(folderFd_);
     throw;
@@ -69,28 +73,39 @@ ReplacingFile::ReplacingFile(const std::string& finalPath) : shownPath_(finalPat
 
 ReplacingFile::ReplacingFile(int folderFd, const std::string& name, const std::string& shownPath)
     : folderFd_(folderFd), name_(name), shownPath_(shownPath) {
-  Create(name_);
+  if (NamesNoFile(name_) || name_.find('/') != std::string::npos) Fail(EINVAL, shownPath_);
+  Create();
 }
 
-void ReplacingFile::Create(const std::string& name) {
+void ReplacingFile::Create() {
   struct stat st {};
-  if (::fstatat(folderFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(st.st_mode)) Fail(EISDIR, shownPath_);
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) Fail(EINVAL, shownPath_ + " (not a regular file)");
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) Fail(EINVAL, shownPath_ + " is not a regular file");
     replaces_ = true;
   } else if (errno != ENOENT) {
     Fail(errno, shownPath_);
   }
-  const std::string stem = "." + name.substr(0, kKeptNameBytes) + ".";
+  const std::string stem = "." + name_.substr(0, kKeptNameBytes) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary_ = stem + RandomSuffix() + ".part";
     fd_ = ::openat(folderFd_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ >= 0) break;
-    if (errno != EEXIST) Fail(errno, shownPath_);
+    if (errno != EEXIST) {
+      temporary_.clear();
+      Fail(errno, shownPath_);
+    }
   }
-  if (fd_ < 0) Fail(EEXIST, shownPath_);
-  // A replaced file keeps its permissions.
-  if (replaces_ && S_ISREG(st.st_mode)) (void)::fchmod(fd_, st.st_mode & 07777);
+  if (fd_ < 0) {
+    temporary_.clear();
+    Fail(EEXIST, shownPath_);
+  }
+  // A replaced file keeps its owner where we may give it, and its permissions. The owner goes
+  // first: a change of owner clears the set-id bits.
+  if (replaces_ && S_ISREG(st.st_mode)) {
+    (void)::fchown(fd_, st.st_uid, st.st_gid);
+    (void)::fchmod(fd_, st.st_mode & 07777);
+  }
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -98,15 +113,26 @@ ReplacingFile::~ReplacingFile() {
   if (ownsFolder_) ::close(folderFd_);
 }
 
-void ReplacingFile::Commit() {
+void ReplacingFile::Close() {
+  if (fd_ < 0) return;
   const int fd = fd_;
   fd_ = -1;
   // No fsync: what this guards against is a failing or stopped process, and the page cache
   // holds the data as surely under either name.
-  if (::close(fd) != 0 || ::renameat(folderFd_, temporary_.c_str(), folderFd_, name_.c_str()) != 0) {
+  if (::close(fd) != 0) Fail(errno, shownPath_);
+}
+
+void ReplacingFile::Commit() {
+  if (temporary_.empty()) Fail(EBADF, shownPath_);  // discarded or committed already
+  try {
+    Close();
+  } catch (...) {
+    Discard();
+    throw;
+  }
+  if (::renameat(folderFd_, temporary_.c_str(), folderFd_, name_.c_str()) != 0) {
     const int error = errno;
-    ::unlinkat(folderFd_, temporary_.c_str(), 0);
-    temporary_.clear();
+    Discard();
     Fail(error, shownPath_);
   }
   temporary_.clear();

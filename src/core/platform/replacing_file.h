@@ -2,7 +2,8 @@
 // A file that replaces another only once it is whole: written under a unique temporary name in
 // the folder of its final name (created with O_EXCL, so two writers never share one), then
 // renamed over the final name. Until Commit the old file stays exactly as it was, whatever
-// fails; a ReplacingFile that is destroyed uncommitted removes its temporary.
+// fails; a ReplacingFile that is destroyed uncommitted removes its temporary. Two writers of
+// one name each write their own temporary, and the last to commit wins whole.
 
 #include <string>
 
@@ -10,32 +11,38 @@ namespace voluminar {
 
 class ReplacingFile {
  public:
-  // The final name as a path. Throws std::system_error naming it when what stands there is
-  // not a regular file (a folder, a device, a pipe) or the folder takes no new file. A link
-  // at the final name is followed: the file it leads to is the one replaced.
+  // The final name as a path. Throws std::system_error naming it when the name has no file
+  // part ("", "dir/", ".", ".."), when what stands there is not a regular file (a folder, a
+  // device, a pipe) or when the folder takes no new file. A link at the final name is
+  // followed: the file it leads to is the one replaced.
   explicit ReplacingFile(const std::string& finalPath);
   // The final name as one component of a folder already open (extraction). shownPath names
-  // the file in messages. The folder descriptor must outlive this object.
+  // the file in messages. The folder descriptor must outlive this object. A link at the final
+  // name is itself replaced, never followed.
   ReplacingFile(int folderFd, const std::string& name, const std::string& shownPath);
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // Open for writing, at position 0.
+  // Open for reading and writing, at position 0; -1 once closed.
   int Descriptor() const { return fd_; }
   const std::string& ShownPath() const { return shownPath_; }
   const std::string& TemporaryName() const { return temporary_; }
   // True when a file stood at the final name when this was made.
   bool Replaces() const { return replaces_; }
 
-  // Closes the file (a failing close is a failure) and renames it over the final name.
-  // Throws std::system_error naming the file; the temporary is then removed.
+  // Closes the temporary without renaming it, so that several files can all be finished
+  // before the first of them replaces anything. A failing close (some file systems report
+  // a full disk only there) throws std::system_error naming the file. Does nothing once closed.
+  void Close();
+  // Closes the file if still open and renames it over the final name. Throws
+  // std::system_error naming the file; the temporary is then removed.
   void Commit();
   // Closes and removes the temporary; the final name is left as it is.
   void Discard();
 
  private:
-  void Create(const std::string& name);
+  void Create();
 
   int folderFd_ = -1;
   bool ownsFolder_ = false;

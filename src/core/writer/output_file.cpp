@@ -1,6 +1,5 @@
 #include "core/writer/output_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,14 +12,8 @@
 
 namespace voluminar {
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)), buffer_(new uint8_t[kBufferSize]) {
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) Fail(errno);
-}
-
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+OutputFile::OutputFile(std::string path)
+    : path_(std::move(path)), file_(path_), fd_(file_.Descriptor()), buffer_(new uint8_t[kBufferSize]) {}
 
 void OutputFile::Fail(int error) const {
   throw std::system_error(error, std::generic_category(), path_);
@@ -119,10 +112,15 @@ void OutputFile::Seek(uint64_t position) {
 }
 
 void OutputFile::Close() {
+  if (fd_ < 0) return;
   Flush();
-  const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) Fail(errno);
+  file_.Close();
+}
+
+void OutputFile::Publish() {
+  Close();
+  file_.Commit();
 }
 
 }  // namespace voluminar

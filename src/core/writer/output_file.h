@@ -1,11 +1,15 @@
 #pragma once
-// The image file being written: buffered, and every write writes all its bytes or throws
-// std::system_error naming the file, so a full disk or a file-size limit ends the save.
+// A file of a save being written: buffered, and every write writes all its bytes or throws
+// std::system_error naming the file, so a full disk or a file-size limit ends the save. The
+// bytes go to a temporary beside the final name (ReplacingFile), which they replace only on
+// Publish; an OutputFile destroyed before that leaves the final name as it was.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "core/platform/replacing_file.h"
 
 namespace voluminar {
 
@@ -15,9 +19,9 @@ class OutputFile {
   // writes measured slower on Linux, 4 MiB ones at twice the time.
   static constexpr std::size_t kBufferSize = 128 << 10;
 
-  // Creates (or truncates) the file.
+  // Creates the temporary for path; throws std::system_error as ReplacingFile does.
   explicit OutputFile(std::string path);
-  ~OutputFile();
+  ~OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -39,7 +43,10 @@ class OutputFile {
   // A failed read names sourceName.
   uint64_t CopyFrom(int sourceFd, uint64_t sourceOffset, uint64_t size, const std::string& sourceName);
   void Seek(uint64_t position);
+  // Writes out what is buffered and closes the temporary; it replaces nothing yet.
   void Close();
+  // Closes if still open, then renames the file over its final name.
+  void Publish();
 
  private:
   void Flush();
@@ -48,7 +55,8 @@ class OutputFile {
   [[noreturn]] void Fail(int error) const;
 
   std::string path_;
-  int fd_ = -1;
+  ReplacingFile file_;
+  int fd_ = -1;  // file_'s, until closed
   std::unique_ptr<uint8_t[]> buffer_;
   std::size_t buffered_ = 0;
   uint64_t position_ = 0;  // where the next byte goes

@@ -1,20 +1,16 @@
 // The save driver: fit names, sort, lay out, then write every block in ascending order and
-// go back to put the final volume size into the descriptors.
+// go back to put the final volume size into the descriptors. Every file is written under a
+// temporary name and replaces the old one only once all of them are whole, so a failure, a
+// cancel or a stopping signal leaves the old files exactly as they were.
 
 #include "core/writer/save_image.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <stdexcept>
 #include <vector>
 
 #include "core/boot/boot_writer.h"
-#include "core/platform/path_text.h"
 #include "core/writer/data_cue_sheet.h"
 #include "core/writer/file_data.h"
 #include "core/writer/iso_structures.h"
@@ -26,28 +22,14 @@
 namespace voluminar {
 namespace {
 
-namespace fs = std::filesystem;
-
 const char* const kSaveFailed = "Error occued when saving image file.";
+
+// The failure's text was shown already.
+struct FileDataFailed : std::runtime_error {
+  FileDataFailed() : std::runtime_error("file data") {}
+};
+
 constexpr std::size_t kVolumeSpaceSizePosition = 80;
-
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  std::error_code error;
-  if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
-  return fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal();
-}
-
-bool SameFolder(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return fs::absolute(a, error).lexically_normal().parent_path() ==
-         fs::absolute(b, error).lexically_normal().parent_path();
-}
-
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
 
 // A supplementary descriptor made afresh from the primary one, for an image read without one.
 void RebuildSupplementary(TCindervale& project) {
@@ -80,113 +62,75 @@ void WriteDescriptors(const TCindervale& project, OutputFile& output, bool first
   output.Write(svd.data(), svd.size());
 }
 
-class SaveRun {
- public:
-  SaveRun(TCindervale& project, const SaveTargets& targets) : project_(project), targets_(targets) {}
+// Writes every output; throws on failure. The temporaries of a failed run are gone by the
+// time the exception leaves.
+void WriteOutputs(TCindervale& project, const SaveTargets& targets) {
+  OutputFile output(targets.plainImage ? targets.imageFile : targets.dataFile);
+  output.WriteZeros(kSystemAreaBlocks * kBlockSize);
+  if (!project.FHasJolietSvd) RebuildSupplementary(project);
+  const ImageLayout layout = LayOutImage(project);
+  const bool udf = (project.FFileSystems & kFsUdf) != 0;
 
-  // Writes every output; throws on failure, leaving the cleaning up to the caller.
-  void WriteOutputs() {
-    OutputFile output(Created(targets_.plainImage ? targets_.imageFile : targets_.dataFile));
-    output.WriteZeros(kSystemAreaBlocks * kBlockSize);
-    if (!project_.FHasJolietSvd) RebuildSupplementary(project_);
-    const ImageLayout layout = LayOutImage(project_);
-    const bool udf = (project_.FFileSystems & kFsUdf) != 0;
-
-    WriteDescriptors(project_, output, true);
-    const std::vector<uint8_t> terminator = MakeTerminator();
-    output.Write(terminator.data(), terminator.size());
-    if (udf) WriteUdfVolumeArea(project_, layout, output);
-    if (project_.FKind == kKindBootableData)
-      WriteBootCatalog(project_, output, static_cast<uint32_t>(project_.FBoot.ImageLba),
-                       BootImageSectors(project_.FBoot.ImageSize), project_.FBoot.MediaType);
-    for (const Tree tree : {Tree::Iso, Tree::Joliet}) {
-      const std::vector<uint8_t> table = WritePathTable(project_, tree);
-      output.Write(table.data(), table.size());
-    }
-    WriteDirectories(project_, output);
-    if (udf) {
-      AssignUdfBlocks(project_);
-      WriteUdfFileSet(project_, output);
-      WriteUdfFileEntries(project_, output);
-    }
-    FileDataWriter fileData(project_, output);
-    if (!fileData.WriteAllFileData()) throw FileDataFailed();
-    if (udf) WriteUdfClosingAnchor(output);
-
-    const auto volumeBlocks = static_cast<uint32_t>(output.Length() / kBlockSize);
-    PutBoth32(project_.FPvd.data() + kVolumeSpaceSizePosition, volumeBlocks);
-    PutBoth32(project_.FSvd.data() + kVolumeSpaceSizePosition, volumeBlocks);
-    output.Seek(kSystemAreaBlocks * kBlockSize);
-    WriteDescriptors(project_, output, false);
-    output.Close();
-
-    if (!targets_.plainImage) WriteDataCueSheet(Created(targets_.imageFile), targets_.finalDataFile);
+  WriteDescriptors(project, output, true);
+  const std::vector<uint8_t> terminator = MakeTerminator();
+  output.Write(terminator.data(), terminator.size());
+  if (udf) WriteUdfVolumeArea(project, layout, output);
+  if (project.FKind == kKindBootableData)
+    WriteBootCatalog(project, output, static_cast<uint32_t>(project.FBoot.ImageLba),
+                     BootImageSectors(project.FBoot.ImageSize), project.FBoot.MediaType);
+  for (const Tree tree : {Tree::Iso, Tree::Joliet}) {
+    const std::vector<uint8_t> table = WritePathTable(project, tree);
+    output.Write(table.data(), table.size());
   }
-
-  void DeleteCreated() {
-    for (const std::string& path : created_) ::unlink(path.c_str());
+  WriteDirectories(project, output);
+  if (udf) {
+    AssignUdfBlocks(project);
+    WriteUdfFileSet(project, output);
+    WriteUdfFileEntries(project, output);
   }
+  FileDataWriter fileData(project, output);
+  if (!fileData.WriteAllFileData()) throw FileDataFailed();
+  if (udf) WriteUdfClosingAnchor(output);
 
-  // The failure's text was shown already.
-  struct FileDataFailed : std::runtime_error {
-    FileDataFailed() : std::runtime_error("file data") {}
-  };
-
- private:
-  const std::string& Created(const std::string& path) {
-    created_.push_back(path);
-    return path;
+  const auto volumeBlocks = static_cast<uint32_t>(output.Length() / kBlockSize);
+  PutBoth32(project.FPvd.data() + kVolumeSpaceSizePosition, volumeBlocks);
+  PutBoth32(project.FSvd.data() + kVolumeSpaceSizePosition, volumeBlocks);
+  output.Seek(kSystemAreaBlocks * kBlockSize);
+  WriteDescriptors(project, output, false);
+  output.Close();
+  if (targets.plainImage) {
+    output.Publish();
+    return;
   }
-
-  TCindervale& project_;
-  const SaveTargets& targets_;
-  std::vector<std::string> created_;
-};
+  // Both files are whole before either replaces anything, and the data file goes first: a
+  // reader never finds a new sheet naming a half-written or old data file.
+  OutputFile sheet(targets.imageFile);
+  const std::string text = DataCueSheet(targets.dataFile);
+  sheet.Write(text.data(), text.size());
+  sheet.Close();
+  output.Publish();
+  sheet.Publish();
+}
 
 }  // namespace
-
-SaveTargets ChooseSaveTargets(const TCindervale& project, const std::string& targetName) {
-  SaveTargets targets;
-  const std::string base = WithoutExtension(targetName);
-  targets.plainImage = LowerExtension(targetName) == ".iso";
-  if (targets.plainImage) {
-    targets.finalImageFile = base + ".iso";
-  } else {
-    targets.finalImageFile = base + ".cue";
-    targets.finalDataFile = base + ".bin";
-    // Saving over an opened cue sheet keeps the data file it names (other tools' sheets
-    // often name one of another name), so no stale copy of the old data is left beside it.
-    if (project.FSourceFormat == kSourceCue && SameFile(targets.finalImageFile, project.FImageFile) &&
-        SameFolder(targets.finalImageFile, project.FDataFile))
-      targets.finalDataFile = project.FDataFile;
-  }
-  // Saving over the files the data is read from goes through temporary names.
-  for (const std::string& output : {targets.finalImageFile, targets.finalDataFile})
-    if (SameFile(output, project.FImageFile) || SameFile(output, project.FDataFile)) targets.inPlace = true;
-
-  if (!targets.inPlace) {
-    targets.imageFile = targets.finalImageFile;
-    targets.dataFile = targets.finalDataFile;
-    return targets;
-  }
-  for (unsigned n = 0;; ++n) {
-    const std::string numbered = base + std::to_string(n);
-    if (targets.plainImage && !Exists(numbered + ".iso")) {
-      targets.imageFile = numbered + ".iso";
-      return targets;
-    }
-    if (!targets.plainImage && !Exists(numbered + ".bin") && !Exists(numbered + ".cue")) {
-      targets.imageFile = numbered + ".cue";
-      targets.dataFile = numbered + ".bin";
-      return targets;
-    }
-  }
-}
 
 bool TCindervale::SaveImage(const std::string& targetName) {
   if (FKind == kKindAudio) {
     interaction_.Error("Audio images cannot be saved by this version.");
     return false;
+  }
+  // Refused before any work: such a name would write hidden ".bin"/".cue" files in a folder
+  // or block on a device.
+  if (const std::string problem = OutputNameProblem(targetName); !problem.empty()) {
+    interaction_.Error(problem);
+    return false;
+  }
+  const SaveTargets targets = ChooseSaveTargets(*this, targetName);
+  for (const std::string& file : {targets.imageFile, targets.dataFile}) {
+    if (const std::string problem = OutputFileProblem(file); !file.empty() && !problem.empty()) {
+      interaction_.Error(problem);
+      return false;
+    }
   }
   FitNames();
   interaction_.ProgressText("Preparing data for CDFS file system ... 0%");
@@ -200,25 +144,17 @@ bool TCindervale::SaveImage(const std::string& targetName) {
     return false;
   }
 
-  const SaveTargets targets = ChooseSaveTargets(*this, targetName);
-  SaveRun run(*this, targets);
   try {
-    run.WriteOutputs();
-    for (const auto& [temporary, final] : {std::pair{targets.imageFile, targets.finalImageFile},
-                                           std::pair{targets.dataFile, targets.finalDataFile}})
-      if (targets.inPlace && !temporary.empty() && std::rename(temporary.c_str(), final.c_str()) != 0)
-        throw std::system_error(errno, std::generic_category(), final);
+    WriteOutputs(*this, targets);
     interaction_.Progress(0);
     return true;
   } catch (const SaveCancelled&) {
     if (!FImageFile.empty()) RestoreExtents(*this);
-    run.DeleteCreated();
     interaction_.Progress(0);
     return false;
   } catch (const std::exception& failure) {
-    if (!dynamic_cast<const SaveRun::FileDataFailed*>(&failure)) interaction_.Error(failure.what());
+    if (!dynamic_cast<const FileDataFailed*>(&failure)) interaction_.Error(failure.what());
     if (!FImageFile.empty()) RestoreExtents(*this);
-    run.DeleteCreated();
     interaction_.Progress(0);
     interaction_.Error(kSaveFailed);
     return false;

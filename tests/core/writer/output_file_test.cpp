@@ -67,7 +67,7 @@ TEST(OutputFileCopy, BytesLandAfterWhatWasWrittenWhateverTheAlignment) {
         EXPECT_EQ(output.CopyFrom(fd, c.from, c.size, "source"), c.size);
         EXPECT_EQ(output.Position(), c.written + c.size);
         output.Write("end", 3);
-        output.Close();
+        output.Publish();
       }
       ::close(fd);
       EXPECT_EQ(Contents(tree.Path() / "out"), header + source.substr(c.from, c.size) + "end");
@@ -84,7 +84,7 @@ TEST(OutputFileCopy, StopsWhereTheSourceEnds) {
     output.Write("x", 1);
     EXPECT_EQ(output.CopyFrom(fd, 8000, 50000, "source"), 2000u);
     EXPECT_EQ(output.CopyFrom(fd, 20000, 10, "source"), 0u);
-    output.Close();
+    output.Publish();
     ::close(fd);
     EXPECT_EQ(Contents(tree.Path() / "out"), "x" + source.substr(8000));
   }

@@ -1,0 +1,30 @@
+#pragma once
+// Which files a save writes, named as the person spelled them.
+
+#include <string>
+
+#include "core/model/cindervale.h"
+
+namespace voluminar {
+
+// The files a save writes; each replaces what stands at its name only once the save is whole.
+struct SaveTargets {
+  bool plainImage = true;  // .iso; otherwise .bin + .cue
+  bool inPlace = false;    // the save replaces the opened image's own files
+  std::string imageFile;   // the .iso, or the .cue of a pair
+  std::string dataFile;    // the .bin of a pair; empty for a plain image
+};
+
+// Why no image can be saved under targetName (empty, or naming a folder), as the error box
+// says it; "" when one can.
+std::string OutputNameProblem(const std::string& targetName);
+// Why the save cannot replace what stands at one of its files (a folder, a device, a pipe);
+// "" when it can.
+std::string OutputFileProblem(const std::string& path);
+
+// The extension, compared without case, chooses the container: ".iso" is a plain image,
+// anything else a .bin + .cue pair. Names keep the given spelling; the other file of a pair
+// takes the given extension's case when that is all upper case (DISC.CUE gives DISC.BIN).
+SaveTargets ChooseSaveTargets(const TCindervale& project, const std::string& targetName);
+
+}  // namespace voluminar
