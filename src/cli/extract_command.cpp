@@ -19,7 +19,12 @@ struct ExtractOptions {
   std::vector<std::string> paths;
   std::string folder;
   bool overwrite = false;
+  bool skipExisting = false;
   std::optional<int> track;
+
+  uint8_t ExistingFiles() const {
+    return overwrite ? kReplaceExisting : skipExisting ? kKeepExisting : kAskBeforeReplacing;
+  }
 };
 
 constexpr const char* kExtractDescription = "Copy files and folders out of an image into a folder";
@@ -36,16 +41,22 @@ Names:
   not even through links that stand in it already.
 
 Existing files:
-  Each is asked about on the terminal; without a terminal it is kept (answered No) and
-  extract ends with status 1. --overwrite replaces them without asking.
+  Each is asked about on the terminal, where "all" answers hold for the rest of the run;
+  without a terminal they are all kept and one line says how many, and extract ends with
+  status 1. --overwrite replaces them without asking, --skip-existing keeps them without
+  asking. A file is written under a temporary name and takes its final name only when
+  whole, so a failure or Ctrl-C never leaves half a file there nor loses the file it would
+  have replaced.
 
 Exit status: 0 everything was extracted; 1 something was not (kept, failed, cut short by
-the end of the image, or PATH not in the image); 2 a wrong command line; 130 stopped with
-Ctrl-C (the file being written is deleted).
+the end of the image, or PATH not in the image; files kept by --skip-existing count as
+extracted); 2 a wrong command line; 130 stopped with Ctrl-C (the file being written is
+deleted).
 
 Examples:
   voluminar-cli extract disc.iso -C out
   voluminar-cli extract disc.cue /docs /readme.txt -C ~/from-disc --overwrite
+  voluminar-cli extract disc.iso -C out --skip-existing     (adds only what is missing)
 )";
 
 std::string Plural(uint64_t count, const char* one, const char* many) {
@@ -59,14 +70,13 @@ bool ExtractPath(TCindervale& project, Extraction& extraction, const std::string
     project.UserInteraction().Error("'" + path + "' is not in the image");
     return false;
   }
-  const uint8_t overwrite = options.overwrite ? 1 : 0;
-  if (IsDirectory(*node)) extraction.Tree(node, options.folder, overwrite);
-  else extraction.File(node, overwrite, options.folder, nullptr);
+  if (IsDirectory(*node)) extraction.Tree(node, options.folder, options.ExistingFiles());
+  else extraction.File(node, options.ExistingFiles(), options.folder, nullptr);
   return true;
 }
 
 // What did not go as asked, told once the run is over; the exit status says the same.
-int Report(TerminalInteraction& interaction, const ExtractTally& tally, bool allFound) {
+int Report(TerminalInteraction& interaction, const ExtractTally& tally, bool allFound, bool keptAsAsked) {
   if (tally.stopped) {
     interaction.Information("stopped; " + Plural(tally.files, "file was", "files were") + " extracted");
     return kExitInterrupted;
@@ -77,10 +87,14 @@ int Report(TerminalInteraction& interaction, const ExtractTally& tally, bool all
                       " could not be extracted");
   if (tally.incomplete > 0)
     interaction.Error(Plural(tally.incomplete, "file is", "files are") + " incomplete: the image ends inside them");
-  if (tally.skipped > 0)
+  // One line for all the files kept, however many there are.
+  if (tally.skipped > 0 && keptAsAsked)
+    interaction.Information(Plural(tally.skipped, "existing file was", "existing files were") + " kept");
+  else if (tally.skipped > 0)
     interaction.Error(Plural(tally.skipped, "existing file was", "existing files were") +
                       " kept, not overwritten (--overwrite replaces them)");
-  const bool complete = allFound && tally.failed == 0 && tally.incomplete == 0 && tally.skipped == 0;
+  const bool complete =
+      allFound && tally.failed == 0 && tally.incomplete == 0 && (tally.skipped == 0 || keptAsAsked);
   return complete ? kExitOk : kExitFailed;
 }
 
@@ -97,14 +111,14 @@ int RunExtract(const ExtractOptions& options, TerminalInteraction& interaction) 
   Extraction extraction(project, tally);
   bool allFound = true;
   if (options.paths.empty()) {
-    extraction.Tree(project.Root(), options.folder, options.overwrite ? 1 : 0);
+    extraction.Tree(project.Root(), options.folder, options.ExistingFiles());
   } else {
     for (const std::string& path : options.paths) {
       if (tally.stopped) break;
       if (!ExtractPath(project, extraction, path, options)) allFound = false;
     }
   }
-  return Report(interaction, tally, allFound);
+  return Report(interaction, tally, allFound, options.skipExisting);
 }
 
 }  // namespace
@@ -119,7 +133,8 @@ CLI::App* AddExtractCommand(CLI::App& app, CommandRun& run) {
   extract->add_option("-C,--directory", options->folder, "The folder to extract into; made when missing")
       ->required()
       ->type_name("DIR");
-  extract->add_flag("--overwrite", options->overwrite, "Replace existing files without asking");
+  CLI::Option* overwrite = extract->add_flag("--overwrite", options->overwrite, "Replace existing files without asking");
+  extract->add_flag("--skip-existing", options->skipExisting, "Keep existing files without asking")->excludes(overwrite);
   AddTrackOption(*extract, options->track);
   extract->callback([options, &run] {
     run = [options](TerminalInteraction& terminal) {

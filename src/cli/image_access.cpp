@@ -90,10 +90,9 @@ std::string ListedName(const TCindervale& project, const TDirRec& node) {
 }
 
 bool ImageHasUdf(const TCindervale& project) {
-  if (project.FDataFile.empty()) return false;
+  if (!project.OpenedFile()) return false;
   try {
-    ImageSectors image(project.FDataFile, project.Geometry());
-    return HasUdfVolume(image);
+    return HasUdfVolume(*OpenedImageSectors(project));
   } catch (const std::exception&) {
     return false;
   }

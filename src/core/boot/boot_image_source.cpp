@@ -18,7 +18,7 @@ BootImageSource::BootImageSource(const TCindervale& project)
       local_(!project.FBoot.ImageFile.empty()),
       size_(static_cast<uint64_t>(std::max<int32_t>(project.FBoot.ImageSize, 0))),
       sourceLba_(static_cast<uint32_t>(project.FSourceBoot.ImageLba)),
-      file_(std::make_unique<ImageSectors>(path_, local_ ? SectorGeometry{} : project.Geometry())) {}
+      file_(local_ ? std::make_unique<ImageSectors>(path_, SectorGeometry{}) : OpenedImageSectors(project)) {}
 
 BootImageSource::~BootImageSource() = default;
 

@@ -14,7 +14,7 @@ class ImageSectors;
 
 class BootImageSource {
  public:
-  // Opens the source; throws std::system_error naming the file.
+  // Opens the local boot image file, or takes the opened image; throws saying why not.
   explicit BootImageSource(const TCindervale& project);
   ~BootImageSource();
   BootImageSource(const BootImageSource&) = delete;

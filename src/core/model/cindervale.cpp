@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/platform/temp_folder.h"
+#include "core/reader/opened_image.h"
 
 namespace voluminar {
 
@@ -30,6 +31,10 @@ bool TCindervale::NewProject(uint8_t kind) {
     ClearNodes();
     FImageFile.clear();
     FDataFile.clear();
+    opened_.reset();
+    FDataTrack = 0;
+    FTreeIncomplete = false;
+    FTreeProblem.clear();
     FFileSystems = kFsIso9660 | kFsJoliet;
     ResetVolumeSettings();
 

@@ -19,6 +19,7 @@
 namespace voluminar {
 
 class ImageSectors;
+class OpenedImage;
 struct SectorGeometry;
 
 enum ProjectKind : uint8_t { kKindData = 0, kKindBootableData = 1, kKindAudio = 2 };
@@ -89,7 +90,8 @@ class TCindervale {
   bool ReadDirectory(ImageSectors& image, TDirRec* dir, int tree);
   // Copies a file node out of the opened image (action 0 extract, 1 view, 2 open) into folder,
   // or into the temporary folder when folder is empty. The copied (or local) file's path goes
-  // to *shownPath for the caller to show.
+  // to *shownPath for the caller to show. overwrite: 0 ask, 1 replace, 2 keep what stands
+  // there (kAskBeforeReplacing and the others in reader/extract.h).
   bool ExtractFile(TDirRec* node, uint8_t action, uint8_t overwrite, const std::string& folder,
                    std::string* shownPath = nullptr);
   bool ExtractTree(TDirRec* node, const std::string& folder, uint8_t overwrite);
@@ -113,6 +115,9 @@ class TCindervale {
   const TextCodec& Codec() const { return *codec_; }
   // Where the opened image's blocks lie in FDataFile.
   SectorGeometry Geometry() const;
+  // FDataFile as it was opened: held open from OpenImage until New project or the next Open,
+  // and the only way its blocks are read. nullptr when the project is no opened image.
+  const OpenedImage* OpenedFile() const { return opened_.get(); }
   Interaction& UserInteraction() const { return interaction_; }
 
   std::vector<std::unique_ptr<TMyTrack>> FTracks;
@@ -143,6 +148,8 @@ class TCindervale {
   int32_t FUdfFileEntriesBlocks = 0;
   int64_t FFileBlocks = 0;
   int32_t FSessionStart = 0;
+  // The index in FTracks of the track whose tree was read; the others are not saved.
+  int32_t FDataTrack = 0;
   // The import of the opened image left part of its tree out (damaged or looping folders,
   // folders too deep); FTreeProblem says what, as the warning said it. A save over the image
   // would lose that part for good.
@@ -167,6 +174,7 @@ class TCindervale {
   bool LeadsBackToAddedFolder(const TDirRec* parent, const std::string& path) const;
 
   std::vector<std::unique_ptr<TDirRec>> FNodes;
+  std::unique_ptr<OpenedImage> opened_;
   // The node AddFromDisk added last, so adding many entries to one folder does not walk its
   // chain each time. Checked before use; cleared when nodes are deleted.
   TDirRec* lastAdded_ = nullptr;

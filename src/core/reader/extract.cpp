@@ -15,6 +15,7 @@
 #include "core/model/cindervale.h"
 #include "core/model/names.h"
 #include "core/platform/file_io.h"
+#include "core/platform/replacing_file.h"
 #include "core/reader/image_sectors.h"
 
 namespace voluminar {
@@ -100,7 +101,7 @@ void Extraction::Failure(const std::string& path, const std::string& reason) {
 }
 
 ImageSectors& Extraction::Image() {
-  if (!image_) image_ = std::make_unique<ImageSectors>(project_.FDataFile, project_.Geometry());
+  if (!image_) image_ = OpenedImageSectors(project_);
   return *image_;
 }
 
@@ -177,33 +178,14 @@ bool Extraction::Walk(int folderFd, const std::string& folderPath, const TDirRec
   return whole && !tally_.stopped;
 }
 
-int Extraction::CreateTarget(int folderFd, const std::string& name, const std::string& path, uint8_t overwrite,
-                             int& error) {
-  // Exclusive creation never follows a link and never writes through another name of a file.
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::openat(folderFd, name.c_str(), kFlags, 0666);
-  error = fd < 0 ? errno : 0;
-  if (error != EEXIST) return fd;
-
-  struct stat st {};
-  if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-    error = EISDIR;
-    return -1;
-  }
-  if (overwrite == 0 &&
-      project_.UserInteraction().AskYesNo(path + " already exists, overwrite it?" + "\r\r" +
-                                          "Click 'Yes' to overwrite, 'No' to skip.") != Answer::Yes) {
-    ++tally_.skipped;
-    return kKept;
-  }
-  // What stands there is replaced, not written through.
-  if (::unlinkat(folderFd, name.c_str(), 0) != 0) {
-    error = errno;
-    return -1;
-  }
-  fd = ::openat(folderFd, name.c_str(), kFlags, 0666);
-  error = fd < 0 ? errno : 0;
-  return fd;
+bool Extraction::KeepExisting(const std::string& path, uint8_t overwrite) {
+  if (overwrite == kReplaceExisting || replaceAll_ == true) return false;
+  if (overwrite == kKeepExisting || replaceAll_ == false) return true;
+  const Answer answer = project_.UserInteraction().AskYesNoAll(path + " already exists, overwrite it?" + "\r\r" +
+                                                               "Click 'Yes' to overwrite, 'No' to skip.");
+  if (answer == Answer::YesToAll) replaceAll_ = true;
+  if (answer == Answer::NoToAll) replaceAll_ = false;
+  return answer != Answer::Yes && answer != Answer::YesToAll;
 }
 
 bool Extraction::CopyFile(int folderFd, const std::string& folderPath, const TDirRec& node, uint8_t overwrite,
@@ -222,23 +204,39 @@ bool Extraction::CopyFile(int folderFd, const std::string& folderPath, const TDi
     Failure(path, failure.what());
     return false;
   }
-  int error = 0;
-  const int created = CreateTarget(folderFd, name, path, overwrite, error);
-  if (created == kKept) return true;
-  if (created < 0) {
-    Failure(path, Reason(error));
+  struct stat existing {};
+  if (::fstatat(folderFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(existing.st_mode)) {
+      Failure(path, std::strerror(EISDIR));
+      return false;
+    }
+    if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+      Failure(path, "something that is not a regular file stands in its place");
+      return false;
+    }
+    if (KeepExisting(path, overwrite)) {
+      ++tally_.skipped;
+      return true;
+    }
+  }
+
+  // Written under a temporary name and renamed over the final one when whole: a failure or a
+  // stop never leaves half a file under the real name, nor takes away the file that stood
+  // there. The rename replaces a link at that name; it never writes through one.
+  std::optional<ReplacingFile> target;
+  try {
+    target.emplace(folderFd, name, path);
+  } catch (const std::system_error& failure) {
+    Failure(path, Reason(failure.code().value()));
     return false;
   }
-  FileDescriptor target(created);
-
   bool whole = false;
   try {
-    whole = CopyData(target.Get(), node, path);
-    if (target.Close() != 0) throw std::system_error(errno, std::generic_category(), path);
+    whole = CopyData(target->Descriptor(), node, path);
+    // What the image holds of a file it cuts short is kept, under the file's name.
+    target->Commit();
   } catch (const std::exception& failure) {
-    // A half-written file would pass for the real one.
-    target.Close();
-    ::unlinkat(folderFd, name.c_str(), 0);
+    target->Discard();
     if (!tally_.stopped) Failure(path, failure.what());
     return false;
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,17 @@ class ImageSectors;
 class TCindervale;
 struct TDirRec;
 
+// What happens to a file that stands at a target name already.
+enum : uint8_t {
+  kAskBeforeReplacing = 0,  // the person answers, Yes/No to all answering for the rest of the run
+  kReplaceExisting = 1,
+  kKeepExisting = 2,
+};
+
 // What a run of extraction did, for callers that report more than the Boolean result.
 struct ExtractTally {
   uint64_t files = 0;       // files written whole
-  uint64_t skipped = 0;     // existing files kept because the answer was No
+  uint64_t skipped = 0;     // existing files kept (the answer was No, or kKeepExisting)
   uint64_t incomplete = 0;  // files cut short by the end of the image (a warning named each)
   uint64_t failed = 0;      // files and folders that could not be written
   std::vector<std::string> failures;  // the first few failures: path and reason
@@ -33,8 +41,9 @@ std::string ExtractedFolderName(const TCindervale& project, const TDirRec& node)
 // The name a file is extracted under: its Joliet text without a trailing ";1".
 std::string ExtractedFileName(const TCindervale& project, const TDirRec& node);
 
-// One extraction run. The opened image is opened on first need and then serves every file
-// of the run, however many there are.
+// One extraction run. It reads the project's opened image only through the descriptor the
+// project holds, so what the run writes (even over the image's own name) never changes what
+// it reads. An "all" answer to the overwrite question holds for the rest of the run.
 class Extraction {
  public:
   // Bytes copied between two looks at Cancel when the kernel copies.
@@ -45,19 +54,18 @@ class Extraction {
   Extraction(const Extraction&) = delete;
   Extraction& operator=(const Extraction&) = delete;
 
-  // TCindervale::ExtractFile and ExtractTree, counting into the tally.
+  // TCindervale::ExtractFile and ExtractTree, counting into the tally; overwrite is one of
+  // kAskBeforeReplacing, kReplaceExisting, kKeepExisting.
   bool File(TDirRec* node, uint8_t overwrite, const std::string& folder, std::string* shownPath);
   bool Tree(TDirRec* node, const std::string& folder, uint8_t overwrite);
 
  private:
-  static constexpr int kKept = -2;
-
   bool Walk(int folderFd, const std::string& folderPath, const TDirRec& folder, uint8_t overwrite);
   bool CopyFile(int folderFd, const std::string& folderPath, const TDirRec& node, uint8_t overwrite,
                 std::string* shownPath);
-  // Creates the target: its descriptor, kKept when the existing file stays (answer No), or -1
-  // with error set.
-  int CreateTarget(int folderFd, const std::string& name, const std::string& path, uint8_t overwrite, int& error);
+  // Whether the file standing at path stays: asks unless the mode or an earlier "all" answer
+  // says.
+  bool KeepExisting(const std::string& path, uint8_t overwrite);
   // Copies the node's data; false when the image ended inside it.
   bool CopyData(int target, const TDirRec& node, const std::string& path);
   ImageSectors& Image();
@@ -69,6 +77,7 @@ class Extraction {
   std::unique_ptr<ImageSectors> image_;
   std::unique_ptr<uint8_t[]> buffer_;
   bool kernelCopy_ = true;  // until the kernel says it cannot copy to the chosen folder
+  std::optional<bool> replaceAll_;  // set by Yes to all (true) or No to all (false)
   std::size_t bufferSize_ = 0;
 };
 

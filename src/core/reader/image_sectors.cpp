@@ -1,34 +1,54 @@
 #include "core/reader/image_sectors.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
+#include "core/model/cindervale.h"
 #include "core/platform/file_io.h"
+#include "core/reader/opened_image.h"
 
 namespace voluminar {
+namespace {
 
-ImageSectors::ImageSectors(const std::string& path, SectorGeometry geometry) : path_(path), geometry_(geometry) {
-  if (geometry_.sectorSize == 0) geometry_.sectorSize = kLogicalBlock;
-  if (geometry_.userDataOffset >= geometry_.sectorSize) geometry_.userDataOffset = 0;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), path);
+SectorGeometry Sane(SectorGeometry geometry) {
+  if (geometry.sectorSize == 0) geometry.sectorSize = kLogicalBlock;
+  if (geometry.userDataOffset >= geometry.sectorSize) geometry.userDataOffset = 0;
+  return geometry;
+}
+
+}  // namespace
+
+ImageSectors::ImageSectors(const OpenedImage& file, SectorGeometry geometry)
+    : path_(file.Path()), geometry_(Sane(geometry)), fd_(file.Descriptor()) {
+  TakeSize();
+}
+
+ImageSectors::ImageSectors(const std::string& path, SectorGeometry geometry)
+    : owned_(std::make_unique<OpenedImage>(path)), path_(path), geometry_(Sane(geometry)), fd_(owned_->Descriptor()) {
+  TakeSize();
+}
+
+ImageSectors::~ImageSectors() = default;
+
+// The size now, not when the file was opened: what a read can find is what is there.
+void ImageSectors::TakeSize() {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) {
-    const int error = errno;
-    ::close(fd_);
-    throw std::system_error(error, std::generic_category(), path);
-  }
+  if (::fstat(fd_, &st) != 0) throw std::system_error(errno, std::generic_category(), path_);
   fileSize_ = static_cast<uint64_t>(st.st_size);
 }
 
-ImageSectors::~ImageSectors() { ::close(fd_); }
+std::unique_ptr<ImageSectors> OpenedImageSectors(const TCindervale& project) {
+  const OpenedImage* file = project.OpenedFile();
+  if (!file) throw std::runtime_error("The image the files come from is not open.");
+  return std::make_unique<ImageSectors>(*file, project.Geometry());
+}
 
 std::size_t ImageSectors::ReadRaw(uint64_t offset, std::size_t size, uint8_t* out) {
   return ReadAt(fd_, offset, out, size, path_);

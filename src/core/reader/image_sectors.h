@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,9 +19,14 @@ struct SectorGeometry {
   int32_t trackOffset = 0;         // sectors in front of logical block 0
 };
 
+class OpenedImage;
+class TCindervale;
+
 class ImageSectors {
  public:
-  // Opens the file for reading; throws std::system_error naming it.
+  // Reads through a file opened already (it must outlive this).
+  ImageSectors(const OpenedImage& file, SectorGeometry geometry);
+  // Opens a file of its own (a local boot image); throws as OpenedImage does.
   ImageSectors(const std::string& path, SectorGeometry geometry);
   ~ImageSectors();
   ImageSectors(const ImageSectors&) = delete;
@@ -47,10 +53,17 @@ class ImageSectors {
   int Descriptor() const { return fd_; }
 
  private:
+  void TakeSize();
+
+  std::unique_ptr<OpenedImage> owned_;
   std::string path_;
   SectorGeometry geometry_;
   int fd_ = -1;
   uint64_t fileSize_ = 0;
 };
+
+// The project's opened image as blocks of its geometry; throws when the project was not
+// opened from an image.
+std::unique_ptr<ImageSectors> OpenedImageSectors(const TCindervale& project);
 
 }  // namespace voluminar

@@ -15,6 +15,7 @@
 #include "core/platform/path_text.h"
 #include "core/reader/bcd.h"
 #include "core/reader/image_sectors.h"
+#include "core/reader/opened_image.h"
 
 namespace voluminar {
 namespace {
@@ -82,6 +83,10 @@ bool TCindervale::CheckVideoCD() {
 
 bool TCindervale::OpenImage(const std::string& fileName) {
   try {
+    opened_.reset();
+    FDataTrack = 0;
+    FTreeIncomplete = false;
+    FTreeProblem.clear();
     FFileSystems = kFsIso9660;
     FCanSave = true;
     const std::string extension = LowerExtension(fileName);
@@ -97,15 +102,18 @@ bool TCindervale::OpenImage(const std::string& fileName) {
       FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, kModeMode1_2048, 0, 0, 0, 0, {}}));
       FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{0, 0, 0, 0, 0, 0, {}}));
       FImageFile = FDataFile = fileName;
+      opened_ = std::make_unique<OpenedImage>(FDataFile);
     } else {
       const std::string cue = extension == ".cue" ? fileName : extension == ".bin" ? CueBeside(fileName) : "";
       if (!cue.empty()) {
         if (!OpenCueSheet(cue)) return false;
         FImageFile = cue;
+        opened_ = std::make_unique<OpenedImage>(FDataFile);
       } else {
         FDataFile = fileName;
+        opened_ = std::make_unique<OpenedImage>(FDataFile);
         FImageFile = FreeCueName(fileName);
-        ImageSectors probe(fileName, {});
+        ImageSectors probe(*opened_, {});
         uint8_t head[12] = {};
         const bool raw = probe.ReadRaw(0, sizeof head, head) == sizeof head && std::memcmp(head, kSync, 12) == 0;
         FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, raw ? kModeMode1_2352 : kModeMode1_2048, 0, 0, 0, 0, {}}));
@@ -118,8 +126,7 @@ bool TCindervale::OpenImage(const std::string& fileName) {
       geometry = GeometryOfMode(mode, geometry);
       if (mode == kModeAudio) {
         FKind = kKindAudio;
-        std::error_code error;
-        FTotalSize = static_cast<int64_t>(fs::file_size(FDataFile, error));
+        FTotalSize = static_cast<int64_t>(ImageSectors(*opened_, {}).FileSize());
         RecalcTotals();
         SetGeometry(geometry);
         return true;
@@ -157,6 +164,7 @@ void TCindervale::ChooseTrack() {
   const int chosen = interaction_.SelectTrack(choices);
   if (chosen < 0 || chosen >= static_cast<int>(FTracks.size()) || !IsDataMode(FTracks[chosen]->Mode)) return;
   const TMyTrack& track = *FTracks[chosen];
+  FDataTrack = chosen;
   FSessionStart = MsfToLba(static_cast<uint8_t>(BcdToInt(track.StartMinute)), static_cast<uint8_t>(BcdToInt(track.StartSecond)),
                            static_cast<uint8_t>(BcdToInt(track.StartFrame))) + 150;
 }
@@ -176,14 +184,14 @@ bool TCindervale::ReadVolume(SectorGeometry geometry) {
   // Raw sectors say themselves where their user data lies: after the header in Mode 1,
   // after the sub-header in Mode 2.
   if (geometry.sectorSize == 2352) {
-    ImageSectors probe(FDataFile, geometry);
+    ImageSectors probe(*opened_, geometry);
     uint8_t header[16] = {};
     const uint64_t at = (uint64_t(geometry.trackOffset) + uint64_t(FSessionStart) + 16) * 2352;
     if (probe.ReadRaw(at, sizeof header, header) == sizeof header && std::memcmp(header, kSync, 12) == 0)
       geometry.userDataOffset = header[15] == 2 ? 24 : header[15] == 1 ? 16 : geometry.userDataOffset;
   }
   SetGeometry(geometry);
-  ImageSectors image(FDataFile, geometry);
+  ImageSectors image(*opened_, geometry);
 
   const uint64_t descriptorBase = uint64_t(FSessionStart);
   image.ReadBlocks(descriptorBase + 16, 1, FPvd.data());

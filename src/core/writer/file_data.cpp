@@ -1,6 +1,5 @@
 #include "core/writer/file_data.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 
 #include "core/platform/file_io.h"
 #include "core/reader/image_sectors.h"
+#include "core/reader/opened_image.h"
 #include "core/writer/layout.h"
 
 namespace voluminar {
@@ -21,6 +21,14 @@ namespace {
 
 std::runtime_error OpenError(const std::string& path, int error) {
   return std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(error));
+}
+
+int OpenLocalFile(const std::string& path) {
+  try {
+    return OpenRegularFileForReading(path);
+  } catch (const std::system_error& failure) {
+    throw OpenError(path, failure.code().value());
+  }
 }
 
 std::runtime_error ChangedError(const std::string& path) {
@@ -34,9 +42,9 @@ FileDataWriter::FileDataWriter(TCindervale& project, OutputFile& output)
 
 bool FileDataWriter::WriteAllFileData() {
   std::unique_ptr<ImageSectors> source;
-  if (!project_.FDataFile.empty()) {
+  if (project_.OpenedFile()) {
     try {
-      source = std::make_unique<ImageSectors>(project_.FDataFile, project_.Geometry());
+      source = OpenedImageSectors(project_);
     } catch (const std::exception& failure) {
       interaction_.Error(failure.what());
       return false;
@@ -67,8 +75,8 @@ void FileDataWriter::WriteFileData(const TDirRec& node, ImageSectors* source) {
 
 void FileDataWriter::WriteLocalFile(const TDirRec& node) {
   const std::string& path = node.SourcePath;
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.Get() < 0) throw OpenError(path, errno);
+  // A pipe or a device put where the file was must neither hang the save nor fill the image.
+  const FileDescriptor file(OpenLocalFile(path));
   // The layout gave this file exactly its recorded size: other bytes would shift every later
   // file, so a file that shrank or grew since it was added fails the save.
   const uint64_t size = node.IsoEntry.DataLength();

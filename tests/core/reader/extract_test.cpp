@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -214,16 +215,25 @@ TEST_F(ExtractTest, ExtentPastTheEndKeepsWhatIsThereAndSaysSo) {
   EXPECT_EQ(interaction.boxes.size(), 1u);
 }
 
-TEST_F(ExtractTest, CancelRemovesTheHalfWrittenFileAndStops) {
+// Stopped inside a file: nothing half written stays, and a file it was to replace is as it was.
+TEST_F(ExtractTest, CancelLeavesNoHalfFileAndKeepsTheOneItWouldReplace) {
   OpenCrafted({File("BIG", std::string(Extraction::kKernelCopyStep + 10, 'c')), File("NEXT", "n")});
-  interaction.eventPumps = 0;
-  interaction.cancelAfterPumps = 2;  // after the first step of the copy
-  ExtractTally tally;
-  Extraction run(project, tally);
-  EXPECT_FALSE(run.Tree(project.Root(), At("out").string(), 0));
-  EXPECT_TRUE(tally.stopped);
-  EXPECT_EQ(tally.files, 0u);
-  EXPECT_EQ(Entries(At("out")), std::vector<std::string>{});
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "over an existing file" : "new file");
+    fs::remove_all(At("out"));
+    if (existing) tree.File("out/BIG", "old");
+    interaction.eventPumps = 0;
+    interaction.cancelAfterPumps = 2;  // after the first step of the copy
+    ExtractTally tally;
+    Extraction run(project, tally);
+    EXPECT_FALSE(run.Tree(project.Root(), At("out").string(), kReplaceExisting));
+    EXPECT_TRUE(tally.stopped);
+    EXPECT_EQ(tally.files, 0u);
+    EXPECT_EQ(Entries(At("out")), existing ? std::vector<std::string>{"BIG"} : std::vector<std::string>{});
+    if (existing) {
+      EXPECT_EQ(Read(At("out/BIG")), "old");
+    }
+  }
 }
 
 TEST_F(ExtractTest, ViewCopiesToTheTemporaryFolderAndLocalFilesStayWhereTheyAre) {
@@ -253,13 +263,63 @@ TEST_F(ExtractTest, ViewCopiesToTheTemporaryFolderAndLocalFilesStayWhereTheyAre)
 TEST_F(ExtractTest, FailuresEndSilentlyWithFalse) {
   OpenCrafted({File("F", "f"), Folder("D", {File("G", "g")})});
   tree.File("file-not-folder", "x");
-  // The target folder cannot be made; the image is gone.
+  // The target folder cannot be made, or a folder stands at the file's name.
   EXPECT_FALSE(project.ExtractFile(Node("/F"), 0, 0, At("file-not-folder/sub").string()));
   EXPECT_FALSE(project.ExtractTree(Node("/D"), At("missing/parent").string(), 0));
-  fs::remove(At("crafted.iso"));
-  EXPECT_FALSE(project.ExtractFile(Node("/F"), 0, 0, At("out").string()));
-  EXPECT_FALSE(fs::exists(At("out/F")));
+  fs::create_directories(At("out/F"));
+  EXPECT_FALSE(project.ExtractFile(Node("/F"), 0, 1, At("out").string()));
+  EXPECT_TRUE(fs::is_directory(At("out/F")));
   EXPECT_TRUE(interaction.boxes.empty());
+}
+
+// The project reads the file it opened: removed, or another file put at its name, the image
+// still gives its own files.
+TEST_F(ExtractTest, TheOpenedFileServesWhateverHappensAtItsName) {
+  const std::string big(300000, 'b');
+  OpenCrafted({File("BIG", big), File("SMALL", "small")});
+  fs::rename(At("crafted.iso"), At("moved.iso"));
+  test::WriteFileBytes(At("crafted.iso"), test::CraftIso({File("BIG", std::string(300000, 'X'))}));
+  EXPECT_TRUE(project.ExtractFile(Node("/BIG"), 0, 0, At("replaced").string()));
+  fs::remove(At("crafted.iso"));
+  fs::remove(At("moved.iso"));
+  EXPECT_TRUE(project.ExtractTree(project.Root(), At("removed").string(), 0));
+  EXPECT_EQ(Read(At("replaced/BIG")), big);
+  EXPECT_EQ(Read(At("removed/BIG")), big);
+  EXPECT_EQ(Read(At("removed/SMALL")), "small");
+  EXPECT_TRUE(interaction.boxes.empty());
+}
+
+// Yes to all and No to all answer for the rest of the run; kKeepExisting asks nothing.
+TEST_F(ExtractTest, AllAnswersHoldForTheRestOfTheRun) {
+  const struct {
+    const char* label;
+    std::vector<Answer> answers;
+    uint8_t mode;
+    std::string want;  // per file A, B, C: 'n' new, 'o' old
+  } cases[] = {
+      {"yes to all", {Answer::YesToAll}, kAskBeforeReplacing, "nnn"},
+      {"no, then no to all", {Answer::No, Answer::NoToAll}, kAskBeforeReplacing, "ooo"},
+      {"yes, then no to all", {Answer::Yes, Answer::NoToAll}, kAskBeforeReplacing, "noo"},
+      {"keep existing", {}, kKeepExisting, "ooo"},
+      {"replace existing", {}, kReplaceExisting, "nnn"},
+  };
+  OpenCrafted({File("A", "new"), File("B", "new"), File("C", "new")});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const char* name : {"A", "B", "C"}) tree.File(std::string("out/") + name, "old");
+    for (const Answer answer : c.answers) interaction.Answers({answer});
+    interaction.boxes.clear();
+    ExtractTally tally;
+    Extraction run(project, tally);
+    EXPECT_TRUE(run.Tree(project.Root(), At("out").string(), c.mode));
+    std::string got;
+    for (const char* name : {"A", "B", "C"}) got += Read(At("out") / name) == "new" ? 'n' : 'o';
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(interaction.boxes.size(), c.answers.size());
+    EXPECT_TRUE(interaction.AllAnswersUsed());
+    EXPECT_EQ(tally.skipped, static_cast<uint64_t>(std::count(c.want.begin(), c.want.end(), 'o')));
+    EXPECT_EQ(Entries(At("out")), (std::vector<std::string>{"A", "B", "C"}));
+  }
 }
 
 }  // namespace

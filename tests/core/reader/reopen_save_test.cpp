@@ -171,8 +171,8 @@ TEST_F(ReopenSaveTest, InPlaceSaveKeepsTheDataFileTheSheetNames) {
   EXPECT_FALSE(fs::exists(At("disc.bin")));
 }
 
-// The image's data file is gone when the save copies from it: the save fails, the files keep
-// their extents in the source, and once the data is back a second save finds it.
+// The opened data file was cut short when the save copies from it: the save fails, the files
+// keep their extents in the source, and once the data is back a second save finds it.
 class FailedSaveTest : public ReopenSaveTest, public ::testing::WithParamInterface<Source> {};
 
 TEST_P(FailedSaveTest, RestoresTheExtentsOfTheSource) {
@@ -181,15 +181,17 @@ TEST_P(FailedSaveTest, RestoresTheExtentsOfTheSource) {
   const std::map<const TDirRec*, uint32_t> extents = FileExtents();
   ASSERT_GT(extents.size(), 5u);
 
+  // Cut in place: the project reads the file it opened, whatever is put at its name.
   const fs::path data = project.FDataFile;
-  fs::rename(data, At("away"));
+  const std::string bytes = test::ReadFileBytes(data);
+  fs::resize_file(data, 40 * 2352);
   EXPECT_FALSE(project.SaveImage(At("out.iso").string()));
   ASSERT_FALSE(interaction.boxes.empty());
   EXPECT_EQ(interaction.boxes.back(), (Box{Box::Kind::Error, kSaveFailed}));
   EXPECT_FALSE(fs::exists(At("out.iso")));
   EXPECT_EQ(FileExtents(), extents);
 
-  fs::rename(At("away"), data);
+  test::WriteFileBytes(data, bytes);  // the same file again, not a new one at its name
   interaction.boxes.clear();
   ASSERT_TRUE(project.SaveImage(At("out.iso").string())) << ErrorTexts();
   ExpectSameAsPlain(At("out.iso"), true, "got");
