@@ -16,6 +16,7 @@
 #include "core/writer/iso_structures.h"
 #include "core/writer/layout.h"
 #include "core/writer/output_file.h"
+#include "core/writer/save_guard.h"
 #include "core/writer/udf_layout.h"
 #include "core/writer/udf_writer.h"
 
@@ -126,6 +127,7 @@ bool TCindervale::SaveImage(const std::string& targetName) {
     return false;
   }
   const SaveTargets targets = ChooseSaveTargets(*this, targetName);
+  if (!SaveKeepsEverything(*this, targets)) return false;
   for (const std::string& file : {targets.imageFile, targets.dataFile}) {
     if (const std::string problem = OutputFileProblem(file); !file.empty() && !problem.empty()) {
       interaction_.Error(problem);
