@@ -36,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (voluminar::ReadCueLines(cue, lines)) {
     voluminar::TrimLines(lines);
     std::string a1, a2, a3, a4;
-    for (const std::string& line : lines) voluminar::ParseCueLine(line, a1, a2, a3, a4, folder.Path(), silent);
+    for (const std::string& line : lines) {
+      voluminar::ParseCueLine(line, a1, a2, a3, a4, folder.Path(), silent);
+      voluminar::WhyCueLineIsInvalid(line);
+    }
   }
   return 0;
 }

@@ -96,14 +96,50 @@ int ParseCueLine(const std::string& line, std::string& arg1, std::string& arg2, 
   return kCueInvalid;
 }
 
+std::string TrimmedLine(const std::string& line) {
+  const auto first = std::find_if_not(line.begin(), line.end(), IsBlankOrControl);
+  const auto last = std::find_if_not(line.rbegin(), line.rend(), IsBlankOrControl).base();
+  return first < last ? std::string(first, last) : std::string();
+}
+
 void TrimLines(std::vector<std::string>& lines) {
-  for (std::string& line : lines) {
-    const auto first = std::find_if_not(line.begin(), line.end(), IsBlankOrControl);
-    const auto last = std::find_if_not(line.rbegin(), line.rend(), IsBlankOrControl).base();
-    line = first < last ? std::string(first, last) : std::string();
-  }
+  for (std::string& line : lines) line = TrimmedLine(line);
   // One pass, so a sheet of many blank lines costs no more than its length.
   std::erase_if(lines, [](const std::string& line) { return line.empty(); });
+}
+
+std::string WhyCueLineIsInvalid(const std::string& line) {
+  std::string upper = AsciiUpper(line);
+  std::replace(upper.begin(), upper.end(), '"', ' ');
+  const auto tokens = Split(upper, " ");
+  const std::string command = tokens.empty() ? std::string() : std::string(tokens[0]);
+  const bool known = command == "FILE" || command == "REM" || command == "TRACK" || command == "INDEX";
+  if (!known) return (command.empty() ? std::string("this line") : command + " lines") +
+                     " are not read: a sheet holds FILE, REM SESSION, TRACK and INDEX lines only";
+  if (tokens.size() < 3) {
+    if (command == "FILE") return "FILE needs the data file's name and its type, BINARY";
+    if (command == "REM") return "only REM SESSION with a number is read";
+    if (command == "TRACK") return "TRACK needs a number and a mode";
+    return "INDEX needs a number and a time mm:ss:ff";
+  }
+  if (command == "FILE") {
+    const std::size_t close = line.find('"', line.find('"') + 1);
+    const auto rest = close == std::string::npos ? std::vector<std::string_view>(tokens.begin() + 2, tokens.end())
+                                                 : Split(std::string_view(upper).substr(close + 1), " ");
+    if (rest.empty()) return "FILE needs the data file's type after its name, BINARY";
+    if (rest.front() != "BINARY")
+      return "file type " + std::string(rest.front()) + " is not supported: the data file must be BINARY";
+    return "the data file it names cannot be used";
+  }
+  if (command == "REM") {
+    if (tokens[1] != "SESSION") return "only REM SESSION is read, not REM " + std::string(tokens[1]);
+    return "'" + std::string(tokens[2]) + "' is not a session number";
+  }
+  if (command == "TRACK") {
+    if (!IsInteger(tokens[1])) return "'" + std::string(tokens[1]) + "' is not a track number";
+    return std::string(tokens[2]) + " is not a track mode (AUDIO, MODE1/2048, MODE1/2352, MODE2/2336 or MODE2/2352)";
+  }
+  return "INDEX needs a number and a time mm:ss:ff";
 }
 
 std::optional<int32_t> ToInteger(std::string_view text) {

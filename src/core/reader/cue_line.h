@@ -30,6 +30,12 @@ int ParseCueLine(const std::string& line, std::string& arg1, std::string& arg2, 
 // Trims blanks and control characters from both ends of every line and drops the lines left
 // empty.
 void TrimLines(std::vector<std::string>& lines);
+// One line as TrimLines leaves it.
+std::string TrimmedLine(const std::string& line);
+
+// Why a line ParseCueLine finds invalid is not read, for the person: "PREGAP lines are not
+// read", "MODE2/2048 is not a track mode (...)". Looks nothing up on disk.
+std::string WhyCueLineIsInvalid(const std::string& line);
 
 // Text as a 32-bit integer: decimal digits with an optional sign, nothing else.
 std::optional<int32_t> ToInteger(std::string_view text);

@@ -1,6 +1,7 @@
 #include "core/reader/cue_sheet.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -136,7 +137,7 @@ TEST_F(CueSheetTest, SessionNumbersStopWhereTheRecordEnds) {
   project.FTracks.clear();
   lines.insert(lines.end() - 2, "REM SESSION 256");
   EXPECT_FALSE(Open(Sheet(lines)));
-  EXPECT_EQ(Errors(), std::vector<std::string>{kAborted});
+  EXPECT_EQ(Errors(), std::vector<std::string>{kAborted + "\rline 257: \"REM SESSION 256\": a disc holds at most 255 sessions"});
 }
 
 TEST_F(CueSheetTest, SheetOfTheSizeLimitIsRead) {
@@ -148,7 +149,7 @@ TEST_F(CueSheetTest, SheetOfTheSizeLimitIsRead) {
   project.FTracks.clear();
   sheet.push_back('\n');
   EXPECT_FALSE(Open(sheet));
-  EXPECT_EQ(Errors(), std::vector<std::string>{kAborted});
+  EXPECT_EQ(Errors(), std::vector<std::string>{kAborted + "\rthe sheet is larger than 1 MiB; a cue sheet is a few hundred bytes"});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -208,41 +209,84 @@ TEST_F(CueSheetTest, NameCutShortByANulIsNotAnotherFile) {
 struct RefusedCase {
   const char* name;
   std::vector<std::string> lines;
-  std::string box = kAborted;
+  std::string why;  // the box's second line: where, and why
+  std::string message = kAborted;
 };
 
 const std::string kFile = "FILE \"x.bin\" BINARY";
 const std::string kTrack1 = "TRACK 01 AUDIO";
 const std::string kIndex0 = "INDEX 01 00:00:00";
+const std::string kOnlyFourLines = ": a sheet holds FILE, REM SESSION, TRACK and INDEX lines only";
+const std::string kModes = " is not a track mode (AUDIO, MODE1/2048, MODE1/2352, MODE2/2336 or MODE2/2352)";
+const std::string kBeforeLast = "; a track must start before the last sector of the data file (999)";
 
 // Over a data file of 1,000 raw sectors.
 const RefusedCase kRefused[] = {
-    {"TwoLinesLeftAfterTrimming", {kFile, "", " \t ", kTrack1}},
-    {"FramesOf75", {kFile, kTrack1, "INDEX 01 00:02:75"}},
-    {"SecondsOf60", {kFile, kTrack1, "INDEX 01 00:60:00"}},
-    {"MinutesBeyondTwoDigits", {kFile, kTrack1, "INDEX 01 100:00:00"}},
-    {"NegativeFrames", {kFile, kTrack1, "INDEX 01 00:00:-1"}},
-    {"TrackTwoFirst", {kFile, "TRACK 02 AUDIO", kIndex0}},
-    {"TrackNumberRepeated", {kFile, kTrack1, kIndex0, kTrack1, "INDEX 01 00:05:00"}},
-    {"SessionTwoFirst", {kFile, "REM SESSION 02", kTrack1, kIndex0}},
-    {"SessionOneAfterATrack", {kFile, kTrack1, kIndex0, "REM SESSION 01", "TRACK 02 AUDIO", "INDEX 01 00:05:00"}},
-    {"RemOtherThanSession", {kFile, "REM COMMENT made by hand", kTrack1, kIndex0}},
-    {"TrackAsLastLine", {kFile, "REM SESSION 01", kTrack1}},
-    {"TrackWithoutIndex", {kFile, kTrack1, "REM SESSION 01", kIndex0}},
-    {"ModeNotAKeyword", {kFile, "TRACK 01 MODE2/2048", kIndex0}},
-    {"IndexZeroBeforeIndexOne", {kFile, kTrack1, "INDEX 00 00:00:00", "INDEX 01 00:02:00"}},
-    {"SecondIndex", {kFile, kTrack1, kIndex0, "INDEX 02 00:05:00"}},
-    {"Pregap", {kFile, kTrack1, "PREGAP 00:02:00", kIndex0}},
-    {"Flags", {kFile, kTrack1, kIndex0, "FLAGS DCP PRE"}},
-    {"SecondFile", {kFile, kTrack1, kIndex0, kFile, "TRACK 02 AUDIO", "INDEX 01 00:05:00"}},
-    {"OnlyTrackAtLastSector", {kFile, kTrack1, "INDEX 01 00:13:24"}},  // sector 999
-    {"LastTrackAtLastSector", {kFile, kTrack1, kIndex0, "TRACK 02 AUDIO", "INDEX 01 00:13:24"}},
-    {"LastTrackAfterTheEnd", {kFile, kTrack1, kIndex0, "TRACK 02 AUDIO", "INDEX 01 00:14:00"}},
-    {"StartsNotRising", {kFile, kTrack1, "INDEX 01 00:05:00", "TRACK 02 AUDIO", "INDEX 01 00:05:00"}},
-    {"TrackNumberBeyond32Bits", {kFile, "TRACK 4294967297 AUDIO", kIndex0}},
-    {"SessionNumberBeyond32Bits", {kFile, "REM SESSION 4294967297", kTrack1, kIndex0}},
-    {"TimeNotANumber", {kFile, kTrack1, "INDEX 01 00:0x:00"}, "'0X' is not a valid integer value"},
-    {"TimeBeyond32Bits", {kFile, kTrack1, "INDEX 01 4294967296:00:00"}, "'4294967296' is not a valid integer value"},
+    {"TwoLinesLeftAfterTrimming", {kFile, "", " \t ", kTrack1},
+     "the sheet has 2 lines that are not empty; it needs at least FILE, TRACK and INDEX"},
+    {"FramesOf75", {kFile, kTrack1, "INDEX 01 00:02:75"}, "line 3: \"INDEX 01 00:02:75\": frames must be below 75"},
+    {"SecondsOf60", {kFile, kTrack1, "INDEX 01 00:60:00"}, "line 3: \"INDEX 01 00:60:00\": seconds must be below 60"},
+    {"MinutesBeyondTwoDigits", {kFile, kTrack1, "INDEX 01 100:00:00"},
+     "line 3: \"INDEX 01 100:00:00\": a start past 99 minutes cannot be kept"},
+    {"NegativeFrames", {kFile, kTrack1, "INDEX 01 00:00:-1"}, "line 3: \"INDEX 01 00:00:-1\": a time cannot be negative"},
+    {"TrackTwoFirst", {kFile, "TRACK 02 AUDIO", kIndex0},
+     "line 2: \"TRACK 02 AUDIO\": tracks are numbered from 1 without gaps: TRACK 01 was expected here"},
+    {"TrackNumberRepeated", {kFile, kTrack1, kIndex0, kTrack1, "INDEX 01 00:05:00"},
+     "line 4: \"TRACK 01 AUDIO\": tracks are numbered from 1 without gaps: TRACK 02 was expected here"},
+    {"SessionTwoFirst", {kFile, "REM SESSION 02", kTrack1, kIndex0},
+     "line 2: \"REM SESSION 02\": sessions are numbered from 1 without gaps: REM SESSION 01 was expected here"},
+    {"SessionOneAfterATrack", {kFile, kTrack1, kIndex0, "REM SESSION 01", "TRACK 02 AUDIO", "INDEX 01 00:05:00"},
+     "line 4: \"REM SESSION 01\": sessions are numbered from 1 without gaps: REM SESSION 02 was expected here"},
+    {"RemOtherThanSession", {kFile, "REM COMMENT made by hand", kTrack1, kIndex0},
+     "line 2: \"REM COMMENT made by hand\": only REM SESSION is read, not REM COMMENT"},
+    {"TrackAsLastLine", {kFile, "REM SESSION 01", kTrack1},
+     "line 3: \"TRACK 01 AUDIO\": the last TRACK has no INDEX line after it"},
+    {"TrackWithoutIndex", {kFile, kTrack1, "REM SESSION 01", kIndex0},
+     "line 3: \"REM SESSION 01\": the line after a TRACK line must be its INDEX line"},
+    {"ModeNotAKeyword", {kFile, "TRACK 01 MODE2/2048", kIndex0}, "line 2: \"TRACK 01 MODE2/2048\": MODE2/2048" + kModes},
+    {"IndexZeroBeforeIndexOne", {kFile, kTrack1, "INDEX 00 00:00:00", "INDEX 01 00:02:00"},
+     "line 4: \"INDEX 01 00:02:00\": an INDEX line must follow a TRACK line, one INDEX for each track"},
+    {"SecondIndex", {kFile, kTrack1, kIndex0, "INDEX 02 00:05:00"},
+     "line 4: \"INDEX 02 00:05:00\": an INDEX line must follow a TRACK line, one INDEX for each track"},
+    {"Pregap", {kFile, kTrack1, "PREGAP 00:02:00", kIndex0},
+     "line 3: \"PREGAP 00:02:00\": PREGAP lines are not read" + kOnlyFourLines},
+    {"Flags", {kFile, kTrack1, kIndex0, "FLAGS DCP PRE"}, "line 4: \"FLAGS DCP PRE\": FLAGS lines are not read" + kOnlyFourLines},
+    {"SecondFile", {kFile, kTrack1, kIndex0, kFile, "TRACK 02 AUDIO", "INDEX 01 00:05:00"},
+     "line 4: \"" + kFile + "\": a sheet has one FILE line, the first"},
+    {"OnlyTrackAtLastSector", {kFile, kTrack1, "INDEX 01 00:13:24"},  // sector 999
+     "line 3: \"INDEX 01 00:13:24\": track 01 starts at sector 999" + kBeforeLast},
+    {"LastTrackAtLastSector", {kFile, kTrack1, kIndex0, "TRACK 02 AUDIO", "INDEX 01 00:13:24"},
+     "line 5: \"INDEX 01 00:13:24\": track 02 starts at sector 999" + kBeforeLast},
+    {"LastTrackAfterTheEnd", {kFile, kTrack1, kIndex0, "TRACK 02 AUDIO", "INDEX 01 00:14:00"},
+     "line 5: \"INDEX 01 00:14:00\": track 02 starts at sector 1050" + kBeforeLast},
+    {"StartsNotRising", {kFile, kTrack1, "INDEX 01 00:05:00", "TRACK 02 AUDIO", "INDEX 01 00:05:00"},
+     "line 5: \"INDEX 01 00:05:00\": track 02 must start after the track before it"},
+    {"TrackNumberBeyond32Bits", {kFile, "TRACK 4294967297 AUDIO", kIndex0},
+     "line 2: \"TRACK 4294967297 AUDIO\": '4294967297' is not a track number"},
+    {"SessionNumberBeyond32Bits", {kFile, "REM SESSION 4294967297", kTrack1, kIndex0},
+     "line 2: \"REM SESSION 4294967297\": '4294967297' is not a session number"},
+    {"TimeNotANumber", {kFile, kTrack1, "INDEX 01 00:0x:00"}, "line 3: \"INDEX 01 00:0x:00\"",
+     "'0X' is not a valid integer value"},
+    {"TimeBeyond32Bits", {kFile, kTrack1, "INDEX 01 4294967296:00:00"}, "line 3: \"INDEX 01 4294967296:00:00\"",
+     "'4294967296' is not a valid integer value"},
+    // Lines are counted as the file has them, empty ones too.
+    {"LineNumbersCountEmptyLines", {kFile, "", "  ", kTrack1, "", "INDEX 01 00:60:00"},
+     "line 6: \"INDEX 01 00:60:00\": seconds must be below 60"},
+    // The first line, which was refused without a word.
+    {"ByteOrderMark", {"\xEF\xBB\xBF" + kFile, kTrack1, kIndex0},
+     "line 1: \"" + kFile + "\": the sheet begins with a UTF-8 byte-order mark (EF BB BF), which is not read"},
+    {"FirstLineNotFile", {"REM GENRE Rock", kFile, kTrack1, kIndex0},
+     "line 1: \"REM GENRE Rock\": the first line must be FILE"},
+    {"FirstLineATrack", {kTrack1, kIndex0, kFile}, "line 1: \"TRACK 01 AUDIO\": the first line must be FILE"},
+    {"WaveFile", {"FILE \"x.bin\" WAVE", kTrack1, kIndex0},
+     "line 1: \"FILE \"x.bin\" WAVE\": file type WAVE is not supported: the data file must be BINARY"},
+    {"FileTypeMissing", {"FILE \"x.bin\"", kTrack1, kIndex0},
+     "line 1: \"FILE \"x.bin\"\": FILE needs the data file's name and its type, BINARY"},
+    {"FileNameOnly", {"FILE x.bin", kTrack1, kIndex0},
+     "line 1: \"FILE x.bin\": FILE needs the data file's name and its type, BINARY"},
+    {"NoTrack", {kFile, "REM SESSION 01", "REM SESSION 02"}, "the sheet has no TRACK line"},
+    {"LongLineQuotedInPart", {kFile, kTrack1, kIndex0, "TITLE " + std::string(100, 'A')},
+     "line 4: \"TITLE " + std::string(66, 'A') + "...\": TITLE lines are not read" + kOnlyFourLines},
 };
 
 class RefusedSheetTest : public CueSheetTest, public testing::WithParamInterface<RefusedCase> {};
@@ -250,7 +294,7 @@ class RefusedSheetTest : public CueSheetTest, public testing::WithParamInterface
 TEST_P(RefusedSheetTest, ShowsItsBoxAndReturnsFalse) {
   DataFile("x.bin", 1000 * kRaw);
   EXPECT_FALSE(Open(Sheet(GetParam().lines)));
-  EXPECT_EQ(Errors(), std::vector<std::string>{GetParam().box});
+  EXPECT_EQ(Errors(), std::vector<std::string>{GetParam().message + "\r" + GetParam().why});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedSheetTest, testing::ValuesIn(kRefused),
@@ -262,28 +306,24 @@ TEST_F(CueSheetTest, TracksReadBeforeARefusalStay) {
   EXPECT_EQ(project.FTracks.size(), 2u);
 }
 
-TEST_F(CueSheetTest, UnusableFirstLineOrNoTrackGivesFalseSilently) {
-  DataFile("x.bin", 1000 * kRaw);
-  const std::vector<std::vector<std::string>> sheets = {
-      {kTrack1, kIndex0, kFile},
-      {"FILE \"x.bin\" WAVE", kTrack1, kIndex0},
-      {"FILE \"x.bin\"", kTrack1, kIndex0},
-      {"FILE x.bin", kTrack1, kIndex0},
-      {kFile, "REM SESSION 01", "REM SESSION 02"},
-  };
-  for (const auto& lines : sheets) {
-    SCOPED_TRACE(lines.front());
-    EXPECT_FALSE(Open(Sheet(lines)));
-    EXPECT_TRUE(project.FTracks.empty());
-  }
-  EXPECT_TRUE(interaction.boxes.empty());
-}
-
 TEST_F(CueSheetTest, UnreadableSheetShowsTheSystemsReason) {
   EXPECT_FALSE(project.OpenCueSheet(Folder() + "absent.cue"));
   const auto errors = Errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("absent.cue"), std::string::npos) << errors[0];
+}
+
+TEST_F(CueSheetTest, APipeOrAFolderIsRefusedAtOnce) {
+  // Opening a FIFO for reading would wait for a writer that never comes.
+  const std::string fifo = Folder() + "pipe.cue";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = tree.Folder("folder.cue").string();
+  for (const std::string& path : {fifo, folder}) {
+    SCOPED_TRACE(path);
+    interaction.boxes.clear();
+    EXPECT_FALSE(project.OpenCueSheet(path));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"'" + path + "' is not a regular file, so it is not read as a cue sheet"});
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -343,7 +343,8 @@ TEST_F(OpenImageTest, RefusedCueSheetEndsTheOpen) {
   test::WriteSectors(At("x.bin"), 0, SectorFormat::Mode1Raw, test::ReadFileBytes(SampleImage("plain.iso")));
   WriteCue("x.cue", {"FILE \"x.bin\" BINARY", "TRACK 01 MODE1/2352", "INDEX 01 00:02:75"});
   EXPECT_FALSE(project.OpenImage(Path("x.cue")));
-  EXPECT_EQ(interaction.Texts(), std::vector<std::string>{"Operation aborted"});
+  EXPECT_EQ(interaction.Texts(),
+            std::vector<std::string>{"Operation aborted\rline 3: \"INDEX 01 00:02:75\": frames must be below 75"});
 }
 
 // ---------------------------------------------------------------------------------------------
