@@ -1,6 +1,7 @@
 // Opening images that other tools made, in every container the opener knows.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -308,6 +309,29 @@ TEST_F(OpenImageTest, MissingFileIsReportedWithItsReason) {
   EXPECT_NE(interaction.boxes[0].text.find("gone.iso"), std::string::npos) << interaction.boxes[0].text;
 }
 
+// Only a regular file opens as an image: a pipe nobody writes to must not stall the open, and
+// a device is no image however much it reads.
+TEST_F(OpenImageTest, WhatIsNotARegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(Path("pipe.iso").c_str(), 0600), 0);
+  fs::create_directory(At("folder.iso"));
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {{Path("pipe.iso"), "is a pipe, not a regular file"},
+               {"/dev/zero", "is a device, not a regular file"},
+               {Path("folder.iso"), "Is a directory"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    interaction.boxes.clear();
+    EXPECT_FALSE(project.OpenImage(c.path));
+    ASSERT_EQ(interaction.boxes.size(), 1u);
+    EXPECT_EQ(interaction.boxes[0].kind, Box::Kind::Error);
+    EXPECT_NE(interaction.boxes[0].text.find(c.path), std::string::npos) << interaction.boxes[0].text;
+    EXPECT_NE(interaction.boxes[0].text.find(c.reason), std::string::npos) << interaction.boxes[0].text;
+    EXPECT_EQ(project.OpenedFile(), nullptr);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Containers: which cue sheet is read and which name a save would write.
 
@@ -399,6 +423,29 @@ TEST_F(TrackChoiceTest, SecondTrackGivesItsDescriptorsAndItsTree) {
   const test::Listing expected = {{"/only in b", {true, 0}}, {"/only in b/b.txt", {false, 9}}, {"/second.txt", {false, 0}}};
   EXPECT_EQ(test::ProjectListing(project), expected);
   EXPECT_EQ(test::FileFromImage(project, *test::FindNode(project, "/only in b/b.txt")), "track two");
+}
+
+// The tree comes from the second track; a saved image holds it alone. Over the disc that
+// would lose the first track for good, so it is refused; a new image says it leaves it out.
+TEST_F(TrackChoiceTest, SavingOverTheDiscWouldLoseTheOtherTrack) {
+  interaction.trackAnswers = {1};
+  ASSERT_TRUE(project.OpenImage(Path("disc.cue")));
+  const std::string bin = test::ReadFileBytes(At("disc.bin"));
+  const std::string left = "track 1 (mode 1 data)";
+
+  EXPECT_FALSE(project.SaveImage(Path("disc.cue")));
+  ASSERT_EQ(interaction.boxes.size(), 1u);
+  EXPECT_EQ(interaction.boxes[0].kind, Box::Kind::Error);
+  EXPECT_NE(interaction.boxes[0].text.find(left), std::string::npos) << interaction.boxes[0].text;
+  EXPECT_TRUE(test::ReadFileBytes(At("disc.bin")) == bin);
+
+  interaction.boxes.clear();
+  ASSERT_TRUE(project.SaveImage(Path("second.iso"))) << ::testing::PrintToString(interaction.Texts());
+  ASSERT_EQ(interaction.boxes.size(), 1u);
+  EXPECT_EQ(interaction.boxes[0].kind, Box::Kind::Warning);
+  EXPECT_NE(interaction.boxes[0].text.find(left), std::string::npos) << interaction.boxes[0].text;
+  const test::Listing expected = {{"/only in b", {true, 0}}, {"/only in b/b.txt", {false, 9}}, {"/second.txt", {false, 0}}};
+  EXPECT_EQ(test::XorrisoListing(At("second.iso"), true), expected);
 }
 
 TEST_F(TrackChoiceTest, CancelledChoiceReadsTheFirstTrack) {

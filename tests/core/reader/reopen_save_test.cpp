@@ -200,6 +200,68 @@ TEST_P(FailedSaveTest, RestoresTheExtentsOfTheSource) {
 INSTANTIATE_TEST_SUITE_P(Sources, FailedSaveTest, ::testing::Values(Source::Iso, Source::RawCue),
                          [](const auto& tested) { return tested.param == Source::Iso ? "iso" : "raw_cue"; });
 
+// What a save copies comes from the file as it was opened. Over another file put at the
+// image's name since, or over none, a save in place is refused and writes nothing; a save
+// under a new name still gives the opened image's own files.
+TEST_F(ReopenSaveTest, ImageReplacedOrRemovedSinceItWasOpened) {
+  MakePlain(true);
+  fs::create_directories(At("other"));
+  test::WriteFileBytes(At("other/stranger.txt"), std::string(100000, 'x'));
+  test::Genisoimage({"-J"}, At("other"), At("other.iso"));
+  const std::string otherBytes = test::ReadFileBytes(At("other.iso"));
+  for (const bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced ? "replaced" : "removed");
+    fs::remove(At("disc.iso"));
+    const fs::path opened = MakeSource(Source::Iso);
+    test::ScriptedInteraction ui;
+    TCindervale source(ui);
+    ASSERT_TRUE(source.OpenImage(opened.string()));
+    if (replaced) fs::copy_file(At("other.iso"), At("moved in.iso"));
+    fs::rename(replaced ? At("moved in.iso") : opened, replaced ? opened : At("moved away.iso"));
+
+    EXPECT_FALSE(source.SaveImage(opened.string()));
+    ASSERT_EQ(ui.boxes.size(), 1u) << ::testing::PrintToString(ui.Texts());
+    EXPECT_EQ(ui.boxes[0].kind, Box::Kind::Error);
+    EXPECT_NE(ui.boxes[0].text.find("changed on disk since it was opened"), std::string::npos) << ui.boxes[0].text;
+    EXPECT_EQ(FilesNamed("disc"), replaced ? std::vector<std::string>{"disc.iso"} : std::vector<std::string>{});
+    if (replaced) {
+      EXPECT_TRUE(test::ReadFileBytes(opened) == otherBytes);
+    }
+
+    ui.boxes.clear();
+    ASSERT_TRUE(source.SaveImage(At("out.iso").string())) << ::testing::PrintToString(ui.Texts());
+    EXPECT_TRUE(ui.boxes.empty()) << ::testing::PrintToString(ui.Texts());
+    ExpectSameAsPlain(At("out.iso"), true, replaced ? "got replaced" : "got removed");
+    fs::remove(At("moved away.iso"));
+  }
+}
+
+// Part of the tree could not be read (a folder past the end of the file): a save over the
+// image would lose it for good and is refused; a save under a new name says so and goes on.
+TEST_F(ReopenSaveTest, TreeReadInPartIsNotSavedOverTheImage) {
+  test::MakeSampleTree(At("src"));
+  test::Genisoimage({}, At("src"), At("damaged.iso"));
+  test::PatchBoth32(At("damaged.iso"), test::RecordOffset(At("damaged.iso"), "/PICTURES", false) + test::kRecordExtent,
+                    0x00FFFFF0);
+  const std::string before = test::ReadFileBytes(At("damaged.iso"));
+  ASSERT_TRUE(project.OpenImage(At("damaged.iso").string()));
+  ASSERT_TRUE(project.FTreeIncomplete) << ErrorTexts();
+  interaction.boxes.clear();
+
+  EXPECT_FALSE(project.SaveImage(At("damaged.iso").string()));
+  ASSERT_EQ(interaction.boxes.size(), 1u) << ErrorTexts();
+  EXPECT_EQ(interaction.boxes[0].kind, Box::Kind::Error);
+  EXPECT_NE(interaction.boxes[0].text.find(project.FTreeProblem), std::string::npos) << ErrorTexts();
+  EXPECT_TRUE(test::ReadFileBytes(At("damaged.iso")) == before);
+  EXPECT_EQ(FilesNamed("damaged"), std::vector<std::string>{"damaged.iso"});
+
+  interaction.boxes.clear();
+  EXPECT_TRUE(project.SaveImage(At("kept part.iso").string())) << ErrorTexts();
+  ASSERT_EQ(interaction.boxes.size(), 1u) << ErrorTexts();
+  EXPECT_EQ(interaction.boxes[0].kind, Box::Kind::Warning);
+  EXPECT_NE(interaction.boxes[0].text.find(project.FTreeProblem), std::string::npos) << ErrorTexts();
+}
+
 // A file whose recorded size runs past the end of the image cannot be copied: the save says so
 // and leaves nothing behind.
 TEST_F(ReopenSaveTest, FileRunningPastTheImageFailsTheSave) {
