@@ -10,6 +10,7 @@
 
 #include "cli/terminal_interaction.h"
 #include "core/model/names.h"
+#include "core/model/unreadable_folders.h"
 
 namespace voluminar::cli {
 namespace {
@@ -73,8 +74,15 @@ Boot:
                         a hard disk;
     anything else       no emulation: the BIOS loads the file and runs it.
 
-Exit status: 0 the image was written; 1 it was not; 2 a wrong command line;
-130 stopped with Ctrl-C (a half-written image is deleted).
+Folders that cannot be read:
+  A folder inside a PATH that cannot be listed (no permission, a path longer than the
+  system takes) goes into the image empty. make names such folders in one warning, writes
+  the image, and ends with status 3.
+
+Exit status: 0 the image was written; 1 it was not; 2 a wrong command line; 3 the image
+was written, but folders could not be read and are empty in it; stopped by a signal,
+128 + its number (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP, 141 SIGPIPE, 153 SIGXFSZ): no
+image is written, and an image that was there before stays as it was.
 
 Examples:
   voluminar-cli make -o backup.iso ~/Documents ~/notes.txt
@@ -334,9 +342,10 @@ int RunMake(const MakeOptions& options, TerminalInteraction& interaction) {
     interaction.Information("no image was written");
     return kExitFailed;
   }
+  const std::size_t unread = WarnOfUnreadableFolders(project);
   const bool saved = project.SaveImage(options.output);
   interaction.EndProgress();
-  if (saved) return kExitOk;
+  if (saved) return unread > 0 ? kExitFoldersUnread : kExitOk;
   return interaction.Cancelled() ? Stopped(interaction) : kExitFailed;
 }
 

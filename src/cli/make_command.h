@@ -15,6 +15,9 @@ class App;
 
 namespace voluminar::cli {
 
+// The image was written, but folders that could not be listed are empty in it.
+inline constexpr int kExitFoldersUnread = 3;
+
 struct MakeOptions {
   std::string output;
   std::vector<std::string> paths;
@@ -36,7 +39,8 @@ void ApplyMakeOptions(TCindervale& project, const MakeOptions& options);
 // Adds the paths to the root folder in order: a path ending in '/' adds the folder's
 // entries, any other path the file or folder itself. False, after telling the person, when
 // a path cannot be read, a name is taken already, or an entry could not be added; the other
-// paths are still tried so that every problem is reported at once.
+// paths are still tried so that every problem is reported at once. Folders inside the paths
+// that cannot be listed go in empty; the project's FUnreadableFolders names them.
 bool AddMakePaths(TCindervale& project, const std::vector<std::string>& paths);
 
 int RunMake(const MakeOptions& options, TerminalInteraction& interaction);

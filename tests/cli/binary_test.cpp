@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run_cli.h"
+#include "support/deep_chain.h"
 #include "support/temp_tree.h"
 
 namespace voluminar {
@@ -58,14 +59,14 @@ std::string ListWithIsoinfo(const fs::path& image, bool joliet) {
 TEST(CliHelp, TopLevelListsCommandsAndMakeExplainsItsRules) {
   const auto top = RunCli({"--help"});
   EXPECT_EQ(top.status, 0);
-  for (const char* topic : {"make", "--version", "COMMAND --help", "Ctrl-C"}) EXPECT_NE(top.out.find(topic), npos) << topic;
+  for (const char* topic : {"make", "--version", "COMMAND --help", "Ctrl-C", "SIGTERM", "SIGPIPE", "SIGXFSZ", "143"}) EXPECT_NE(top.out.find(topic), npos) << topic;
 
   const auto make = RunCli({"make", "--help"});
   EXPECT_EQ(make.status, 0);
   for (const char* topic : {"--output", ".iso", "disc.bin and disc.cue", "trailing slash", "--iso-level", "DOS 8.3",
                             "31 characters", "--joliet-long", "--no-joliet", "--volume-id", "--system-id",
                             "--volume-set-id", "--publisher", "--preparer", "--application", "--copyright-file",
-                            "--abstract-file", "--bibliographic-file", "already exists", "Examples"})
+                            "--abstract-file", "--bibliographic-file", "already exists", "status 3", "Examples"})
     EXPECT_NE(make.out.find(topic), npos) << topic;
 }
 
@@ -198,6 +199,24 @@ TEST_F(CliMake, CtrlCDuringTheSaveLeavesNoImage) {
     EXPECT_FALSE(fs::exists(At("out.iso")));
     EXPECT_FALSE(fs::exists(At("out.bin")));
     EXPECT_FALSE(fs::exists(At("out.cue")));
+  }
+}
+
+TEST_F(CliMake, FoldersThatCannotBeReadAreNamedOnceAndTheImageIsStillWritten) {
+  tree.File("in/top.txt", "t");
+  const test::DeepChain beyondPathMax(tree.Folder("in/deep"));
+  ASSERT_TRUE(beyondPathMax.Made());
+  for (const std::string& path : {At("in"), At("in/")}) {
+    SCOPED_TRACE(path);
+    fs::remove(At("out.iso"));
+    const auto result = RunCli({"make", "-o", At("out.iso"), path});
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_NE(result.err.find("warning: A folder could not be read; it is empty in the image:\n  " + At("in/deep/")),
+              npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("warning:"), result.err.rfind("warning:")) << "one warning\n" << result.err;
+    EXPECT_EQ(result.err.find("error:"), npos) << result.err;
+    EXPECT_GT(fs::file_size(At("out.iso")), 0u);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -51,8 +52,20 @@ void TCindervale::ScanFolder(TDirRec* node, const std::string& folderPath, const
 
   std::vector<std::string> names;
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-  if (!dir) return;  // an unreadable folder counts as empty
-  while (const dirent* entry = readdir(dir.get())) {
+  // An unreadable folder (no permission, a path beyond PATH_MAX) counts as empty; the caller
+  // learns which ones were, to say so.
+  if (!dir) {
+    FUnreadableFolders.push_back(folderPath);
+    return;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (!entry) {
+      // What was listed before the error stays.
+      if (errno != 0) FUnreadableFolders.push_back(folderPath);
+      break;
+    }
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }

@@ -4,10 +4,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "core/model/unreadable_folders.h"
+#include "support/deep_chain.h"
 #include "support/project_fixture.h"
 #include "support/temp_tree.h"
 #include "support/time_zone.h"
@@ -78,13 +83,74 @@ TEST_F(DiskScanTest, SpecialFilesAreLeftOut) {
   EXPECT_EQ(ChildNames(box), Strings{"plain"});
 }
 
-// A folder that cannot be opened (unreadable, or gone since it was chosen) is added empty.
+// A folder that cannot be opened (unreadable, or gone since it was chosen) is added empty,
+// and the project remembers it so that the person can be told.
 TEST_F(DiskScanTest, FolderThatCannotBeOpenedCountsAsEmpty) {
-  project.AddFromDisk(project.Root(), (tree.Path() / "gone").string(), CalendarTime{}, 0, true);
+  const std::string gonePath = (tree.Path() / "gone").string();
+  project.AddFromDisk(project.Root(), gonePath, CalendarTime{}, 0, true);
   const TDirRec* gone = project.Root()->FirstChild;
   ASSERT_NE(gone, nullptr);
   EXPECT_TRUE(IsDirectory(*gone));
   EXPECT_EQ(gone->FirstChild, nullptr);
+  EXPECT_EQ(project.FUnreadableFolders, Strings{gonePath});
+}
+
+TEST_F(DiskScanTest, FoldersThatCannotBeListedAreRememberedOnceEach) {
+  // Beyond PATH_MAX: the first folder whose path is too long goes in empty.
+  {
+    const test::DeepChain chain(tree.Folder("deep"));
+    ASSERT_TRUE(chain.Made());
+    AddChosen(tree.Path() / "deep");
+    ASSERT_EQ(project.FUnreadableFolders.size(), 1u);
+    const std::string& unread = project.FUnreadableFolders.front();
+    EXPECT_GE(unread.size(), std::size_t{PATH_MAX});
+    EXPECT_LT(unread.size() - unread.find_last_of('/'), 220u) << "one level beyond, not deeper";
+    for (const auto& node : project.Nodes()) EXPECT_NE(JolietText(node.get()), "leaf.txt");
+  }
+  // No permission to list: root reads every folder, so only others can see this case.
+  if (geteuid() == 0) GTEST_SKIP() << "root lists folders without permission";
+  project.FUnreadableFolders.clear();
+  tree.File("locked/a/inside.txt", "x");
+  tree.File("locked/b.txt", "x");
+  const fs::path locked = tree.Path() / "locked" / "a";
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  TDirRec* added = AddChosen(tree.Path() / "locked");
+  chmod(locked.c_str(), 0700);
+  EXPECT_EQ(ChildNames(added), (Strings{"a", "b.txt"}));
+  EXPECT_EQ(ChildNames(Child(added, "a")), Strings{});
+  EXPECT_EQ(project.FUnreadableFolders, Strings{locked.string()});
+}
+
+TEST(UnreadableFoldersWarning, NamesTheFirstTenAndCountsTheRest) {
+  Strings twelve;
+  for (int i = 1; i <= 12; ++i) twelve.push_back("/home/me/f" + std::to_string(i));
+  std::string tenNamed = "12 folders could not be read; they are empty in the image:";
+  for (int i = 1; i <= 10; ++i) tenNamed += "\r  /home/me/f" + std::to_string(i);
+  const std::string longPath = "/" + std::string(100, 'a') + "/" + std::string(100, 'b');
+  const struct {
+    Strings folders;
+    std::string warning;
+  } cases[] = {
+      {{}, ""},
+      {{"/home/me/locked"}, "A folder could not be read; it is empty in the image:\r  /home/me/locked"},
+      {{"/a", "/b"}, "2 folders could not be read; they are empty in the image:\r  /a\r  /b"},
+      {twelve, tenNamed + "\rand 2 more"},
+      {{longPath}, "A folder could not be read; it is empty in the image:\r  " + longPath.substr(0, 60) + "..." +
+                       std::string(100, 'b')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.warning);
+    EXPECT_EQ(UnreadableFoldersWarning(c.folders), c.warning);
+  }
+}
+
+TEST_F(DiskScanTest, TheWarningIsShownOnceAndTheListEmptied) {
+  project.FUnreadableFolders = {"/x", "/y"};
+  EXPECT_EQ(WarnOfUnreadableFolders(project), 2u);
+  EXPECT_EQ(WarnOfUnreadableFolders(project), 0u);
+  ASSERT_EQ(interaction.boxes.size(), 1u);
+  EXPECT_EQ(interaction.boxes[0].kind, test::Box::Kind::Warning);
+  EXPECT_TRUE(project.FUnreadableFolders.empty());
 }
 
 TEST_F(DiskScanTest, DatesAreUtcFieldsWithOffsetZeroForChosenAndScannedEntries) {
