@@ -47,6 +47,18 @@ Answer QtInteraction::AskYesNoCancel(const std::string& text) {
   }
 }
 
+Answer QtInteraction::AskYesNoAll(const std::string& text) {
+  QMessageBox box(QMessageBox::Question, kCaption, FromEngine(text),
+                  QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll, &window_);
+  box.setEscapeButton(QMessageBox::No);
+  switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::YesToAll: return Answer::YesToAll;
+    case QMessageBox::NoToAll: return Answer::NoToAll;
+    default: return Answer::No;
+  }
+}
+
 int QtInteraction::SelectTrack(const std::vector<TrackChoice>& choices) {
   TfrmTrack dialog(choices, &window_);
   return dialog.exec() == QDialog::Accepted ? dialog.ChosenTrack() : -1;

@@ -25,6 +25,8 @@ class QtInteraction final : public Interaction {
   void Information(const std::string& text) override;
   Answer AskYesNo(const std::string& text) override;
   Answer AskYesNoCancel(const std::string& text) override;
+  // Yes, Yes to All, No, No to All; closing the box answers No.
+  Answer AskYesNoAll(const std::string& text) override;
   int SelectTrack(const std::vector<TrackChoice>& choices) override;
   void Progress(int percent) override;
   // A "Preparing ..." text opens the wait window, later texts change its label, and the empty

@@ -414,6 +414,26 @@ class DataViewTest : public QObject {
     QCOMPARE(Captions(*window.ListView1), QStringList({"Docs", "readme.txt"}));
   }
 
+  // Save As onto one of the project's own source files: the file is read whole before the
+  // new image replaces it (it used to be truncated first, and the save failed with it gone).
+  void saveAsOntoOneOfItsSourceFilesKeepsThatFilesBytes() {
+    Fixture fixture;
+    TfrmMain& window = *fixture.window;
+    WriteFile(fixture.Path("in/inner.iso"), 5000, 'i');
+    WriteFile(fixture.Path("in/other.txt"), 300, 'o');
+    fixture.AddFiles({fixture.Path("in/inner.iso"), fixture.Path("in/other.txt")});
+    fixture.dialogs.saveFile = fixture.Path("in/inner.iso");
+    window.acSaveAs->trigger();
+    QVERIFY2(fixture.Errors().isEmpty(), qPrintable(fixture.Errors().join('\n')));
+    QCOMPARE(QString::fromStdString(Project->FImageFile), fixture.Path("in/inner.iso"));
+    QCOMPARE(Captions(*window.ListView1), QStringList({"inner.iso", "other.txt"}));
+    const TDirRec* inner = NodeOf(ItemNamed(*window.ListView1, "inner.iso"));
+    QVERIFY(inner && inner->SourcePath.empty());  // read from the image now
+    const QByteArray image = ReadAll(fixture.Path("in/inner.iso"));
+    QCOMPARE(image.mid(qsizetype{inner->IsoEntry.Extent()} * 2048, 5000), QByteArray(5000, 'i'));
+    QCOMPARE(QDir(fixture.Path("in")).entryList(QDir::Files | QDir::Hidden), QStringList({"inner.iso", "other.txt"}));
+  }
+
   void openShowsAnImageOfAnotherToolAndExtractAsksBeforeReplacing() {
     if (!HaveXorriso()) QSKIP("xorriso is not installed");
     Fixture fixture;

@@ -1,11 +1,13 @@
 // The small windows: track choice, the wait window, the About box; and the desktop's type names.
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "ui/about_box.h"
 #include "ui/progress_gauge.h"
@@ -100,6 +102,45 @@ class DialogTest : public QObject {
     QTimer::singleShot(0, &about, [&] { QTest::keyClick(about.Button1, Qt::Key(key)); });
     QTimer::singleShot(3000, &about, &QDialog::reject);  // a box that stays open fails, not hangs
     QCOMPARE(about.exec(), int(QDialog::Accepted));
+  }
+
+  // The question for many items in a row offers the "all" answers; closing it says No.
+  void yesNoAllQuestionOffersTheAnswersForAll_data() {
+    QTest::addColumn<int>("button");  // QMessageBox::NoButton: Escape
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << int(Answer::Yes);
+    QTest::newRow("Yes to All") << int(QMessageBox::YesToAll) << int(Answer::YesToAll);
+    QTest::newRow("No") << int(QMessageBox::No) << int(Answer::No);
+    QTest::newRow("No to All") << int(QMessageBox::NoToAll) << int(Answer::NoToAll);
+    QTest::newRow("Escape") << int(QMessageBox::NoButton) << int(Answer::No);
+  }
+  void yesNoAllQuestionOffersTheAnswersForAll() {
+    QFETCH(int, button);
+    QFETCH(int, answer);
+    QWidget window;
+    QProgressBar bar;
+    ProgressGauge gauge(bar);
+    QtInteraction interaction(window, gauge);
+    QString shown;
+    QList<QMessageBox::StandardButton> offered;
+    QTimer::singleShot(0, &window, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      shown = box->text();
+      for (QAbstractButton* b : box->buttons()) offered << box->standardButton(b);
+      if (button == QMessageBox::NoButton) QTest::keyClick(box, Qt::Key_Escape);
+      else box->button(QMessageBox::StandardButton(button))->click();
+    });
+    // A box that stays open fails, not hangs.
+    QTimer::singleShot(3000, &window, [] {
+      if (QWidget* open = QApplication::activeModalWidget()) open->close();
+    });
+    const Answer got = interaction.AskYesNoAll("Replace 'a.txt'?");
+    QCOMPARE(shown, QString("Replace 'a.txt'?"));
+    std::sort(offered.begin(), offered.end());
+    QCOMPARE(offered, (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::YesToAll, QMessageBox::No,
+                                                          QMessageBox::NoToAll}));
+    QCOMPARE(int(got), answer);
   }
 
   void typeNamesComeFromTheNameAlone() {
