@@ -23,6 +23,7 @@
 
 #include "core/model/cindervale.h"
 #include "core/model/names.h"
+#include "core/model/unreadable_folders.h"
 #include "ui/app_globals.h"
 #include "ui/dialog_runner.h"
 #include "ui/main_window.h"
@@ -478,6 +479,7 @@ void TfrmMain::acAddfileExecute() {
       FProject->AddFromDisk(NodeOf(FCurrentNode), ToEngine(file), info.time, info.size, info.isDirectory);
       FModified = true;
     }
+    WarnOfUnreadableFolders(*FProject);
     FillFileList(FCurrentNode);
   }
   UpdateTotals();
@@ -493,6 +495,7 @@ void TfrmMain::acAddDirExecute() {
       FProject->AddFromDisk(NodeOf(FCurrentNode), ToEngine(chosen), info.time, info.size, info.isDirectory);
       FModified = true;
     }
+    WarnOfUnreadableFolders(*FProject);
     FillTreeBranch(FCurrentNode);
     FillFileList(FCurrentNode);
     FCurrentNode->setExpanded(true);
