@@ -145,6 +145,36 @@ TEST_F(CliReadTest, LsFindsPathsIgnoringCaseAndVersion) {
   EXPECT_NE(RunCli({"ls", At("sample.iso"), "/nothing"}).err.find("'/nothing' is not in the image"), npos);
 }
 
+TEST_F(CliReadTest, LsAndMessagesShowHostileNamesEscaped) {
+  // Names any Linux file system takes; in the image they are Joliet names.
+  const struct {
+    std::string name;
+    std::string shown;
+  } names[] = {
+      {"clear\x1b[2J", "clear\\x1b[2J"},
+      {"two\nlines", "two\\nlines"},
+      {"over\rwrite", "over\\rwrite"},
+      {"tab\there", "tab\\there"},
+      {"photo\xE2\x80\xAEgpj.exe", "photo\\u202egpj.exe"},
+      {"plain \xC3\xA9t\xC3\xA9", "plain \xC3\xA9t\xC3\xA9"},
+  };
+  for (const auto& n : names) tree.File("hostile/" + n.name, "x");
+  ASSERT_EQ(RunCli({"make", "-o", At("hostile.iso"), At("hostile/")}).status, 0);
+  const auto result = RunCli({"ls", At("hostile.iso")});
+  ASSERT_EQ(result.status, 0) << result.err;
+  Strings lines;
+  std::istringstream out(result.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  Strings expected;
+  for (const auto& n : names) expected.push_back("/" + n.shown);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lines, expected);
+
+  const auto missing = RunCli({"ls", At("hostile.iso"), "/gone\x1b]0;title\x07"});
+  EXPECT_EQ(missing.err, "voluminar-cli: error: '/gone\\x1b]0;title\\x07' is not in the image\n");
+}
+
 TEST_F(CliReadTest, ExtractGivesWhat7zExtracts) {
   test::SevenZipExtract(At("sample.iso"), At("seen"));
   for (const std::string& image : {At("sample.iso"), RawCue()}) {
@@ -172,7 +202,7 @@ TEST_F(CliReadTest, ExtractKeepsExistingFilesUnlessTold) {
   const auto kept = RunCli({"extract", At("sample.iso"), "/readme.txt", "/Docs/Guide.txt", "-C", At("out")});
   EXPECT_EQ(kept.status, 1);
   for (const std::string& text : {At("out") + "/readme.txt already exists, overwrite it?",
-                                  std::string("answered No because there is no terminal to ask"),
+                                  std::string("answered No to all because there is no terminal to ask"),
                                   std::string("1 existing file was kept, not overwritten (--overwrite replaces them)")})
     EXPECT_NE(kept.err.find(text), npos) << text << "\n" << kept.err;
   EXPECT_EQ(test::ReadFileBytes(At("out/readme.txt")), "changed");
