@@ -60,8 +60,8 @@ bool SaveKeepsEverything(TCindervale& project, const SaveTargets& targets) {
     return false;
   }
   if (!tracks.empty()) {
-    interaction.Error("\"" + project.FImageFile + "\" holds other tracks besides its data track (" + tracks +
-                      "). The saved image holds the data track only, so saving over it would lose them." +
+    interaction.Error("\"" + project.FImageFile + "\" holds tracks besides its data track: " + tracks +
+                      ". A saved image holds the data track only, so saving over it would lose them." +
                       kSaveElsewhere);
     return false;
   }
