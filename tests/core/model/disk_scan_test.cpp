@@ -95,21 +95,20 @@ TEST_F(DiskScanTest, FolderThatCannotBeOpenedCountsAsEmpty) {
   EXPECT_EQ(project.FUnreadableFolders, Strings{gonePath});
 }
 
-TEST_F(DiskScanTest, FoldersThatCannotBeListedAreRememberedOnceEach) {
-  // Beyond PATH_MAX: the first folder whose path is too long goes in empty.
-  {
-    const test::DeepChain chain(tree.Folder("deep"));
-    ASSERT_TRUE(chain.Made());
-    AddChosen(tree.Path() / "deep");
-    ASSERT_EQ(project.FUnreadableFolders.size(), 1u);
-    const std::string& unread = project.FUnreadableFolders.front();
-    EXPECT_GE(unread.size(), std::size_t{PATH_MAX});
-    EXPECT_LT(unread.size() - unread.find_last_of('/'), 220u) << "one level beyond, not deeper";
-    for (const auto& node : project.Nodes()) EXPECT_NE(JolietText(node.get()), "leaf.txt");
-  }
-  // No permission to list: root reads every folder, so only others can see this case.
+// The first folder whose path is too long goes in empty, and is remembered.
+TEST_F(DiskScanTest, FolderBeyondPathMaxIsRememberedOnce) {
+  const test::DeepChain chain(tree.Folder("deep"));
+  ASSERT_TRUE(chain.Made());
+  AddChosen(tree.Path() / "deep");
+  ASSERT_EQ(project.FUnreadableFolders.size(), 1u);
+  const std::string& unread = project.FUnreadableFolders.front();
+  EXPECT_GE(unread.size(), std::size_t{PATH_MAX});
+  EXPECT_LT(unread.size() - unread.find_last_of('/'), 220u) << "one level beyond, not deeper";
+  for (const auto& node : project.Nodes()) EXPECT_NE(JolietText(node.get()), "leaf.txt");
+}
+
+TEST_F(DiskScanTest, FolderWithoutPermissionIsRememberedOnce) {
   if (geteuid() == 0) GTEST_SKIP() << "root lists folders without permission";
-  project.FUnreadableFolders.clear();
   tree.File("locked/a/inside.txt", "x");
   tree.File("locked/b.txt", "x");
   const fs::path locked = tree.Path() / "locked" / "a";
