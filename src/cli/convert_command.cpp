@@ -30,6 +30,11 @@ constexpr const char* kConvertFooter = R"(OUT:
 
 Not converted: Video CDs (they cannot be saved) and audio images.
 
+Over IN itself (OUT names IN or its data file): refused, writing nothing, when the new image
+would lose something for good: tracks besides the data track (audio after the data of a
+mixed-mode .bin), or parts of the tree that could not be read; or when IN was replaced or
+removed since it was opened. Under a new name a warning says what is left out.
+
 Exit status: 0 the image was written; 1 it was not; 2 a wrong command line; 130 stopped
 with Ctrl-C (a half-written image is deleted).
 
