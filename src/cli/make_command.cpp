@@ -11,6 +11,7 @@
 #include "cli/terminal_interaction.h"
 #include "core/model/names.h"
 #include "core/model/unreadable_folders.h"
+#include "core/writer/save_targets.h"
 
 namespace voluminar::cli {
 namespace {
@@ -213,19 +214,17 @@ void WarnWhenCut(TCindervale& project, const TextOption& option, const std::stri
 }
 
 // The files a save of target creates, as the engine names them.
-std::vector<std::string> OutputFiles(const std::string& target) {
-  std::filesystem::path path(target);
-  std::string extension = path.extension().string();
-  if (AsciiUpper(extension) == ".ISO") return {target};
-  path.replace_extension();
-  return {path.string() + ".bin", path.string() + ".cue"};
+std::vector<std::string> OutputFiles(const TCindervale& project, const std::string& target) {
+  const SaveTargets targets = ChooseSaveTargets(project, target);
+  if (targets.plainImage) return {targets.imageFile};
+  return {targets.dataFile, targets.imageFile};
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The file of the image to write that is also the source of a node; empty when none.
 std::string InputThatIsOutput(const TCindervale& project, const std::string& output) {
-  for (const std::string& file : OutputFiles(output)) {
+  for (const std::string& file : OutputFiles(project, output)) {
     struct stat written {};
     if (stat(file.c_str(), &written) != 0 || !S_ISREG(written.st_mode)) continue;
     struct stat boot {};
@@ -336,7 +335,8 @@ int RunMake(const MakeOptions& options, TerminalInteraction& interaction) {
     interaction.Information("no image was written");
     return kExitFailed;
   }
-  // A save truncates its output first, so it would read back nothing of the file it replaces.
+  // The save would read the file it replaces whole, but an image written over one of its
+  // own sources is far more likely a slip of the -o name than a wish.
   if (const std::string both = InputThatIsOutput(project, options.output); !both.empty()) {
     interaction.Error("'" + both + "' is to be written, but it is also one of the files added");
     interaction.Information("no image was written");
