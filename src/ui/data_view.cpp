@@ -24,6 +24,7 @@
 #include "core/model/cindervale.h"
 #include "core/model/names.h"
 #include "core/model/unreadable_folders.h"
+#include "core/reader/extract.h"
 #include "ui/app_globals.h"
 #include "ui/dialog_runner.h"
 #include "ui/main_window.h"
@@ -624,13 +625,16 @@ void TfrmMain::acExtractExecute() {
   const uint8_t overwrite = dialog.OverwriteMode();
 
   AllowCancel();
+  // One run for the whole selection, so a "Yes to All" or "No to All" holds for every item.
+  ExtractTally tally;
+  Extraction run(*FProject, tally);
   for (TDirRec* node : chosen) {
     if (FInteraction->Cancelled()) break;
     if (!node) continue;
     if (IsDirectory(*node))
-      FProject->ExtractTree(node, folder, overwrite);
+      run.Tree(node, folder, overwrite);
     else
-      FProject->ExtractFile(node, 0, overwrite, folder);
+      run.File(node, overwrite, folder, nullptr);
   }
 }
 

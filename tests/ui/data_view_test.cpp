@@ -81,6 +81,11 @@ struct ScriptedInteraction final : RecordingInteraction {
     RecordingInteraction::AskYesNoCancel(text);
     return yesNoCancel;
   }
+  Answer AskYesNoAll(const std::string& text) override {
+    RecordingInteraction::AskYesNo(text);
+    return yesNoAll;
+  }
+  Answer yesNoAll = Answer::No;
 };
 
 void WriteFile(const QString& path, qsizetype size, char fill = 'x') {
@@ -475,6 +480,15 @@ class DataViewTest : public QObject {
     QCOMPARE(QString::fromStdString(fixture.interaction.boxes[0].text),
              out + "/keep.txt already exists, overwrite it?\r\rClick 'Yes' to overwrite, 'No' to skip.");
 
+    // "No to All" holds for every item of the selection, folders included: one question.
+    WriteFile(out + "/new.txt", 1, 'o');
+    Select(*window.ListView1, {"Dir", "keep.txt", "new.txt"});
+    fixture.interaction.yesNoAll = Answer::NoToAll;
+    window.acExtract->trigger();
+    QCOMPARE(fixture.interaction.boxes.size(), 2u);
+    QCOMPARE(ReadAll(out + "/new.txt"), QByteArray("o"));
+    QCOMPARE(ReadAll(out + "/keep.txt"), QByteArray("oo"));
+
     // "Overwrite" replaces without asking.
     fixture.dialogs.exec = [&](QDialog& dialog) {
       auto& selDir = dynamic_cast<TfrmSelDir&>(dialog);
@@ -485,7 +499,7 @@ class DataViewTest : public QObject {
     Select(*window.ListView1, {"keep.txt"});
     window.acExtract->trigger();
     QCOMPARE(ReadAll(out + "/keep.txt"), QByteArray("nnn"));
-    QCOMPARE(fixture.interaction.boxes.size(), 1u);
+    QCOMPARE(fixture.interaction.boxes.size(), 2u);
 
     // Open hands the copied file to the desktop.
     window.acOpenFile->trigger();
