@@ -35,8 +35,9 @@ would lose something for good: tracks besides the data track (audio after the da
 mixed-mode .bin), or parts of the tree that could not be read; or when IN was replaced or
 removed since it was opened. Under a new name a warning says what is left out.
 
-Exit status: 0 the image was written; 1 it was not; 2 a wrong command line; 130 stopped
-with Ctrl-C (a half-written image is deleted).
+Exit status: 0 the image was written; 1 it was not; 2 a wrong command line; stopped by a
+signal, 128 + its number (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP, 141 SIGPIPE, 153 SIGXFSZ).
+Whenever no image is written, a file that stood at OUT before stays as it was.
 
 Examples:
   voluminar-cli convert disc.nrg disc.iso

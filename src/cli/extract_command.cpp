@@ -50,8 +50,9 @@ Existing files:
 
 Exit status: 0 everything was extracted; 1 something was not (kept, failed, cut short by
 the end of the image, or PATH not in the image; files kept by --skip-existing count as
-extracted); 2 a wrong command line; 130 stopped with Ctrl-C (the file being written is
-deleted).
+extracted); 2 a wrong command line; stopped by a signal, 128 + its number (130 Ctrl-C, 143
+SIGTERM, 129 SIGHUP, 153 SIGXFSZ): the file being written is deleted, and a file it would
+have replaced stays as it was.
 
 Examples:
   voluminar-cli extract disc.iso -C out
