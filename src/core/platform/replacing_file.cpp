@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <system_error>
 
 namespace voluminar {
@@ -64,28 +65,46 @@ ReplacingFile::ReplacingFile(const std::string& finalPath) : shownPath_(finalPat
   if (folderFd_ < 0) Fail(errno, finalPath);
   ownsFolder_ = true;
   try {
-    Create();
+    Create(false, false);
   } catch (...) {
     ::close(folderFd_);
     throw;
   }
 }
 
-ReplacingFile::ReplacingFile(int folderFd, const std::string& name, const std::string& shownPath)
+ReplacingFile::ReplacingFile(int folderFd, const std::string& name, const std::string& shownPath, bool knownAbsent)
     : folderFd_(folderFd), name_(name), shownPath_(shownPath) {
   if (NamesNoFile(name_) || name_.find('/') != std::string::npos) Fail(EINVAL, shownPath_);
-  Create();
+  Create(knownAbsent, true);
 }
 
-void ReplacingFile::Create() {
+void ReplacingFile::Create(bool knownAbsent, bool mayBeUnnamed) {
   struct stat st {};
-  if (::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (!knownAbsent && ::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(st.st_mode)) Fail(EISDIR, shownPath_);
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) Fail(EINVAL, shownPath_ + " is not a regular file");
     replaces_ = true;
-  } else if (errno != ENOENT) {
+  } else if (!knownAbsent && errno != ENOENT) {
     Fail(errno, shownPath_);
   }
+  // Linking a nameless file in goes through /proc/self/fd; without it, or on file systems
+  // without O_TMPFILE, the file gets a temporary name.
+  static const bool canLinkByDescriptor = ::access("/proc/self/fd", X_OK) == 0;
+  if (mayBeUnnamed && !replaces_ && canLinkByDescriptor) {
+    fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    unnamed_ = fd_ >= 0;
+    if (unnamed_) return;
+  }
+  CreateNamed();
+  // A replaced file keeps its owner where we may give it, and its permissions. The owner goes
+  // first: a change of owner clears the set-id bits.
+  if (replaces_ && S_ISREG(st.st_mode)) {
+    (void)::fchown(fd_, st.st_uid, st.st_gid);
+    (void)::fchmod(fd_, st.st_mode & 07777);
+  }
+}
+
+void ReplacingFile::CreateNamed() {
   const std::string stem = "." + name_.substr(0, kKeptNameBytes) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary_ = stem + RandomSuffix() + ".part";
@@ -100,12 +119,6 @@ void ReplacingFile::Create() {
     temporary_.clear();
     Fail(EEXIST, shownPath_);
   }
-  // A replaced file keeps its owner where we may give it, and its permissions. The owner goes
-  // first: a change of owner clears the set-id bits.
-  if (replaces_ && S_ISREG(st.st_mode)) {
-    (void)::fchown(fd_, st.st_uid, st.st_gid);
-    (void)::fchmod(fd_, st.st_mode & 07777);
-  }
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -114,7 +127,7 @@ ReplacingFile::~ReplacingFile() {
 }
 
 void ReplacingFile::Close() {
-  if (fd_ < 0) return;
+  if (fd_ < 0 || unnamed_) return;
   const int fd = fd_;
   fd_ = -1;
   // No fsync: what this guards against is a failing or stopped process, and the page cache
@@ -123,6 +136,10 @@ void ReplacingFile::Close() {
 }
 
 void ReplacingFile::Commit() {
+  if (unnamed_) {
+    LinkUnnamed();
+    return;
+  }
   if (temporary_.empty()) Fail(EBADF, shownPath_);  // discarded or committed already
   try {
     Close();
@@ -136,6 +153,38 @@ void ReplacingFile::Commit() {
     Fail(error, shownPath_);
   }
   temporary_.clear();
+}
+
+void ReplacingFile::LinkUnnamed() {
+  if (fd_ < 0) Fail(EBADF, shownPath_);  // discarded or committed already
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (::linkat(AT_FDCWD, self.c_str(), folderFd_, name_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    // Something took the name meanwhile: the whole file replaces it as a named one would.
+    const int error = errno;
+    if (error != EEXIST) {
+      Discard();
+      Fail(error, shownPath_);
+    }
+    for (int attempt = 0; temporary_.empty() && attempt < 100; ++attempt) {
+      const std::string name = "." + name_.substr(0, kKeptNameBytes) + "." + RandomSuffix() + ".part";
+      if (::linkat(AT_FDCWD, self.c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) temporary_ = name;
+      else if (errno != EEXIST) break;
+    }
+    if (temporary_.empty()) {
+      Discard();
+      Fail(error, shownPath_);
+    }
+    unnamed_ = false;
+    Commit();
+    return;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlinkat(folderFd_, name_.c_str(), 0);
+    Fail(error, shownPath_);
+  }
 }
 
 void ReplacingFile::Discard() {

@@ -18,8 +18,12 @@ class ReplacingFile {
   explicit ReplacingFile(const std::string& finalPath);
   // The final name as one component of a folder already open (extraction). shownPath names
   // the file in messages. The folder descriptor must outlive this object. A link at the final
-  // name is itself replaced, never followed.
-  ReplacingFile(int folderFd, const std::string& name, const std::string& shownPath);
+  // name is itself replaced, never followed. knownAbsent: the caller has just seen that
+  // nothing stands at the name, which spares looking again. A new file is made without any
+  // name (O_TMPFILE) where the file system allows it and linked in whole on Commit: one
+  // directory change instead of a create and a rename, which counts when a run makes many
+  // thousands of files.
+  ReplacingFile(int folderFd, const std::string& name, const std::string& shownPath, bool knownAbsent = false);
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -33,16 +37,19 @@ class ReplacingFile {
 
   // Closes the temporary without renaming it, so that several files can all be finished
   // before the first of them replaces anything. A failing close (some file systems report
-  // a full disk only there) throws std::system_error naming the file. Does nothing once closed.
+  // a full disk only there) throws std::system_error naming the file. Does nothing once closed,
+  // and nothing to a file without a name, which stays open until Commit links it in.
   void Close();
-  // Closes the file if still open and renames it over the final name. Throws
+  // Closes the file if still open and renames (or links) it over the final name. Throws
   // std::system_error naming the file; the temporary is then removed.
   void Commit();
   // Closes and removes the temporary; the final name is left as it is.
   void Discard();
 
  private:
-  void Create();
+  void Create(bool knownAbsent, bool mayBeUnnamed);
+  void CreateNamed();
+  void LinkUnnamed();
 
   int folderFd_ = -1;
   bool ownsFolder_ = false;
@@ -51,6 +58,7 @@ class ReplacingFile {
   std::string temporary_;  // temporary name inside the folder
   int fd_ = -1;
   bool replaces_ = false;
+  bool unnamed_ = false;  // O_TMPFILE: no name until Commit
 };
 
 }  // namespace voluminar

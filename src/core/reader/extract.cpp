@@ -205,7 +205,9 @@ bool Extraction::CopyFile(int folderFd, const std::string& folderPath, const TDi
     return false;
   }
   struct stat existing {};
-  if (::fstatat(folderFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+  const bool stands = ::fstatat(folderFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool absent = !stands && errno == ENOENT;
+  if (stands) {
     if (S_ISDIR(existing.st_mode)) {
       Failure(path, std::strerror(EISDIR));
       return false;
@@ -225,7 +227,7 @@ bool Extraction::CopyFile(int folderFd, const std::string& folderPath, const TDi
   // there. The rename replaces a link at that name; it never writes through one.
   std::optional<ReplacingFile> target;
   try {
-    target.emplace(folderFd, name, path);
+    target.emplace(folderFd, name, path, absent);
   } catch (const std::system_error& failure) {
     Failure(path, Reason(failure.code().value()));
     return false;
