@@ -81,7 +81,7 @@ class Listing {
     *p++ = IsDirectory(node) ? 'd' : '-';
     *p++ = ' ';
     char digits[16];
-    const auto size = std::to_chars(digits, digits + sizeof digits, node.IsoEntry.DataLength()).ptr - digits;
+    const auto size = std::to_chars(digits, digits + sizeof digits, ListedSize(node)).ptr - digits;
     for (auto pad = size; pad < 10; ++pad) *p++ = ' ';
     p = std::copy(digits, digits + size, p);
     *p++ = ' ';

@@ -302,7 +302,7 @@ Listing ProjectListing(const TCindervale& project) {
          child = child->NextSibling) {
       const std::string childPath = path + "/" + ShownName(project, *child);
       const bool isFolder = IsDirectory(*child);
-      listing[childPath] = {isFolder, isFolder ? 0 : child->IsoEntry.DataLength()};
+      listing[childPath] = {isFolder, isFolder ? 0 : child->DataSize};
       if (isFolder) folders.emplace_back(child, childPath);
     }
   }
@@ -322,10 +322,14 @@ TDirRec* FindNode(const TCindervale& project, const std::string& path) {
 
 std::string FileFromImage(const TCindervale& project, const TDirRec& node) {
   ImageSectors image(project.FDataFile, project.Geometry());
-  const uint64_t size = node.IsoEntry.DataLength();
-  std::string bytes((size + 2047) / 2048 * 2048, '\0');
-  image.ReadBlocks(node.IsoEntry.Extent(), bytes.size() / 2048, reinterpret_cast<uint8_t*>(bytes.data()));
-  bytes.resize(size);
+  std::vector<TFileExtent> parts = node.SourceParts;
+  if (parts.empty()) parts.push_back({node.IsoEntry.Extent(), static_cast<uint32_t>(node.DataSize)});
+  std::string bytes;
+  for (const TFileExtent& part : parts) {
+    std::string extent((uint64_t{part.Length} + 2047) / 2048 * 2048, '\0');
+    image.ReadBlocks(part.Block, extent.size() / 2048, reinterpret_cast<uint8_t*>(extent.data()));
+    bytes.append(extent, 0, part.Length);
+  }
   return bytes;
 }
 

@@ -29,7 +29,6 @@ constexpr int64_t kDataDiscSize = 333000LL * 2048;   // 681,984,000
 constexpr int64_t kAudioDiscSize = 333000LL * 2352;  // 783,216,000
 constexpr int64_t kDvdCapacity = 4394967296LL;
 constexpr int64_t kDoubleDvdCapacity = 8789934592LL;
-constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;      // DataLength is 32 bits
 
 struct FileInfo {
   bool isDirectory = false;
