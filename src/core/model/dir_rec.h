@@ -87,6 +87,9 @@ struct TDirRec {
   // A file the image recorded in several extents: each of them, in order. Empty for a file in
   // one extent, which its entry (SourceExtent while a save runs) and DataSize describe.
   std::vector<TFileExtent> SourceParts;
+  // A small file whose bytes a UDF image keeps inside the file's entry rather than in blocks
+  // of their own: those bytes. Empty otherwise.
+  std::vector<uint8_t> EmbeddedData;
   std::unique_ptr<TUDFFile, TUDFFileDeleter> UdfFile;
   std::size_t Position = 0;  // index in the project's node list, kept by the project
 };

@@ -306,6 +306,10 @@ bool Extraction::CopyData(int target, const TDirRec& node, const std::string& pa
 
   // A file in several extents is their bytes one after the other; the first one the image
   // cuts short ends it.
+  if (!node.EmbeddedData.empty()) {
+    WriteAll(target, node.EmbeddedData.data(), node.EmbeddedData.size(), path);
+    return true;
+  }
   if (node.SourceParts.empty()) return copyExtent(node.IsoEntry.Extent(), size) || incomplete();
   for (const TFileExtent& part : node.SourceParts)
     if (!copyExtent(part.Block, part.Length)) return incomplete();

@@ -16,6 +16,8 @@
 #include "core/reader/bcd.h"
 #include "core/reader/image_sectors.h"
 #include "core/reader/opened_image.h"
+#include "core/reader/udf_probe.h"
+#include "core/reader/udf_reader.h"
 
 namespace voluminar {
 namespace {
@@ -196,6 +198,15 @@ bool TCindervale::ReadVolume(SectorGeometry geometry) {
   const uint64_t descriptorBase = uint64_t(FSessionStart);
   image.ReadBlocks(descriptorBase + 16, 1, FPvd.data());
   if (FPvd[0] != 1 || !IsDescriptor(FPvd.data())) {
+    // No ISO 9660 tree: an image with only a UDF file system opens from that.
+    if (HasUdfVolume(image)) {
+      ClearNodes();
+      ImportUdfTree(*this, image);
+      FKind = kKindData;
+      RecalcTotals();
+      UpdateFillGauge();
+      return true;
+    }
     interaction_.Error("Unknown file format.");
     return false;
   }

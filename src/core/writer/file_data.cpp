@@ -103,6 +103,11 @@ uint64_t FileDataWriter::CopyInSteps(int fd, uint64_t offset, uint64_t size, con
 }
 
 void FileDataWriter::WriteFromImage(const TDirRec& node, ImageSectors* source) {
+  if (!node.EmbeddedData.empty()) {
+    output_.Write(node.EmbeddedData.data(), node.EmbeddedData.size());
+    Advance(node.EmbeddedData.size());
+    return;
+  }
   if (!source) throw std::runtime_error("The image the file comes from is not open.");
   // The parts of a file the image recorded in several extents become one run of bytes.
   if (node.SourceParts.empty()) {
