@@ -1,6 +1,10 @@
 #include "core/writer/udf_volume_descriptors.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "core/model/both_endian.h"
 #include "core/writer/udf_fields.h"
@@ -24,6 +28,23 @@ constexpr uint16_t kUdfRevision = 0x0102;
 void PutStampNow(uint8_t* field) { MakeTimestamp(field, CurrentStampTime()); }
 
 }  // namespace
+
+std::string UniqueVolumeSetId(std::string_view text, uint64_t unique) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(unique));
+  // ISO 9660 texts come padded with blanks, which would only push the person's text out.
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(hex) + std::string(text);
+}
+
+uint64_t NewVolumeSetValue() {
+  // The time in seconds leads, so the first 8 characters differ from one image to the next;
+  // the rest tells apart images made in the same second.
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+  std::random_device random;
+  return (seconds & 0xFFFFFFFFull) << 32 | static_cast<uint32_t>(random());
+}
 
 void BuildVolumeRecognition(uint8_t* threeBlocks) {
   const char* const identifiers[] = {"BEA01", "NSR02", "TEA01"};
