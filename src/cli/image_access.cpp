@@ -11,11 +11,9 @@
 namespace voluminar::cli {
 namespace {
 
-std::string WithoutVersion(const std::string& name) {
-  return name.size() > 2 && name.compare(name.size() - 2, 2, ";1") == 0 ? name.substr(0, name.size() - 2) : name;
-}
+std::string WithoutVersion(const std::string& name) { return name.substr(0, VersionSuffixStart(name)); }
 
-// The exact name first, then the name ignoring case, then without ";1".
+// The exact name first, then the name ignoring case, then without its version (";1").
 TDirRec* FindComponent(const TCindervale& project, const TDirRec& folder, const std::string& wanted) {
   const std::string upper = AsciiUpper(wanted);
   TDirRec* ignoringCase = nullptr;

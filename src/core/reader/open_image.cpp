@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/model/cindervale.h"
+#include "core/model/name_fitting.h"
 #include "core/model/names.h"
 #include "core/platform/path_text.h"
 #include "core/reader/bcd.h"
@@ -32,8 +33,15 @@ bool Exists(const std::string& path) {
   return fs::exists(path, error);
 }
 
+constexpr uint8_t kSupplementaryType = 2;
+constexpr uint8_t kTerminatorType = 255;
+
 bool IsDescriptor(const uint8_t* block) { return std::memcmp(block + 1, "CD001\x01", 6) == 0; }
-bool HasJolietEscape(const uint8_t* block) { return block[88] == '%' && block[89] == '/'; }
+// Version 2 is an ISO 9660:1999 descriptor, which may stand before the Joliet one.
+bool IsAnyVersionDescriptor(const uint8_t* block) { return std::memcmp(block + 1, "CD001", 5) == 0; }
+bool IsJolietDescriptor(const uint8_t* block) {
+  return block[0] == kSupplementaryType && IsDescriptor(block) && block[88] == '%' && block[89] == '/';
+}
 
 // The cue sheet beside a .bin: the same name with .cue, in either letter case.
 std::string CueBeside(const std::string& binFile) {
@@ -210,15 +218,16 @@ bool TCindervale::ReadVolume(SectorGeometry geometry) {
     interaction_.Error("Unknown file format.");
     return false;
   }
-  // The Joliet search: every descriptor keeps it going, the end of the file stops it.
+  // The Joliet search: every descriptor keeps it going; the set's terminator, a block that is
+  // no descriptor, or the end of the file stops it.
   for (uint64_t sector = descriptorBase + 17;; ++sector) {
     if (image.ReadBlocks(sector, 1, FSvd.data()) == 0) {
       FSvd.fill(0);
       break;
     }
-    if (!IsDescriptor(FSvd.data()) || HasJolietEscape(FSvd.data())) break;
+    if (IsJolietDescriptor(FSvd.data()) || !IsAnyVersionDescriptor(FSvd.data()) || FSvd[0] == kTerminatorType) break;
   }
-  FHasJolietSvd = HasJolietEscape(FSvd.data());
+  FHasJolietSvd = IsJolietDescriptor(FSvd.data());
   if (FHasJolietSvd) IncludeFileSystem(1);
 
   ClearNodes();
@@ -240,6 +249,11 @@ bool TCindervale::ReadVolume(SectorGeometry geometry) {
 
   FTotalSize = 0;
   const bool read = ReadDirectory(image, rootNode, FHasJolietSvd ? 1 : 0);
+  // Joliet names beyond the standard limit stay whole when the image is saved again.
+  if (FHasJolietSvd && std::any_of(FNodes.begin(), FNodes.end(), [](const auto& node) {
+        return node->JolietName.size() / 2 > kJolietStandardLength;
+      }))
+    FJolietNameLevel = kJolietExtended;
   FKind = kKindData;
   RecalcTotals();
   UpdateFillGauge();
