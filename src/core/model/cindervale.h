@@ -143,6 +143,8 @@ class TCindervale {
   uint16_t FUserDataSize = 2048;
   uint16_t FUserDataOffset = 0;
   int32_t FTrackOffset = 0;
+  // Bytes of FDataFile in front of the track's sector 0: an .nrg's own, or its other tracks.
+  uint64_t FTrackFileOffset = 0;
   int32_t FUdfFileEntriesLba = 0;
   int32_t FUdfFileEntriesBlocks = 0;
   int64_t FFileBlocks = 0;

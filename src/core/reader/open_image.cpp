@@ -16,6 +16,7 @@
 #include "core/platform/path_text.h"
 #include "core/reader/bcd.h"
 #include "core/reader/image_sectors.h"
+#include "core/reader/nrg_image.h"
 #include "core/reader/opened_image.h"
 #include "core/reader/udf_probe.h"
 #include "core/reader/udf_reader.h"
@@ -106,6 +107,7 @@ bool TCindervale::OpenImage(const std::string& fileName) {
                                           : kSourceOther;
     FTracks.clear();
     SectorGeometry geometry;
+    std::optional<NrgLayout> nrg;
     FSessionStart = 0;
 
     if (FSourceFormat == kSourceIso) {
@@ -124,19 +126,26 @@ bool TCindervale::OpenImage(const std::string& fileName) {
         opened_ = std::make_unique<OpenedImage>(FDataFile);
         FImageFile = FreeCueName(fileName);
         ImageSectors probe(*opened_, {});
-        uint8_t head[12] = {};
-        const bool raw = probe.ReadRaw(0, sizeof head, head) == sizeof head && std::memcmp(head, kSync, 12) == 0;
-        FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, raw ? kModeMode1_2352 : kModeMode1_2048, 0, 0, 0, 0, {}}));
+        if (FSourceFormat == kSourceNrg) nrg = ReadNrgLayout(probe);
+        if (nrg) {
+          FTracks = NrgTrackList(*nrg);
+        } else {
+          uint8_t head[12] = {};
+          const bool raw = probe.ReadRaw(0, sizeof head, head) == sizeof head && std::memcmp(head, kSync, 12) == 0;
+          FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, raw ? kModeMode1_2352 : kModeMode1_2048, 0, 0, 0, 0, {}}));
+        }
       }
       FKind = kKindData;
-      geometry.trackOffset = FSourceFormat == kSourceNrg ? kNrgTrackOffset : 0;
+      // An .nrg without its footer is taken as sectors alone, 150 of them in front of block 0.
+      geometry.trackOffset = FSourceFormat == kSourceNrg && !nrg ? kNrgTrackOffset : 0;
 
       const uint8_t mode = FTracks.front()->Mode;
       if (IsDataMode(mode) && !CheckVideoCD()) ChooseTrack();
-      geometry = GeometryOfMode(mode, geometry);
+      geometry = nrg ? NrgTrackGeometry(nrg->tracks[FDataTrack]) : GeometryOfMode(mode, geometry);
+      if (nrg) FSessionStart = nrg->tracks[FDataTrack].startLba;
       if (mode == kModeAudio) {
         FKind = kKindAudio;
-        FTotalSize = static_cast<int64_t>(ImageSectors(*opened_, {}).FileSize());
+        FTotalSize = static_cast<int64_t>(nrg ? nrg->TrackBytes() : ImageSectors(*opened_, {}).FileSize());
         RecalcTotals();
         SetGeometry(geometry);
         return true;
@@ -184,10 +193,11 @@ void TCindervale::SetGeometry(const SectorGeometry& geometry) {
   FUserDataSize = geometry.userDataSize;
   FUserDataOffset = geometry.userDataOffset;
   FTrackOffset = geometry.trackOffset;
+  FTrackFileOffset = geometry.fileOffset;
 }
 
 SectorGeometry TCindervale::Geometry() const {
-  return {FSectorSize, FUserDataSize, FUserDataOffset, FTrackOffset};
+  return {FSectorSize, FUserDataSize, FUserDataOffset, FTrackOffset, FTrackFileOffset};
 }
 
 bool TCindervale::ReadVolume(SectorGeometry geometry) {
@@ -196,7 +206,7 @@ bool TCindervale::ReadVolume(SectorGeometry geometry) {
   if (geometry.sectorSize == 2352) {
     ImageSectors probe(*opened_, geometry);
     uint8_t header[16] = {};
-    const uint64_t at = (uint64_t(geometry.trackOffset) + uint64_t(FSessionStart) + 16) * 2352;
+    const uint64_t at = geometry.fileOffset + (uint64_t(geometry.trackOffset) + uint64_t(FSessionStart) + 16) * 2352;
     if (probe.ReadRaw(at, sizeof header, header) == sizeof header && std::memcmp(header, kSync, 12) == 0)
       geometry.userDataOffset = header[15] == 2 ? 24 : header[15] == 1 ? 16 : geometry.userDataOffset;
   }
