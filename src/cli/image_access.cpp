@@ -28,6 +28,23 @@ TDirRec* FindComponent(const TCindervale& project, const TDirRec& folder, const 
   return ignoringCase ? ignoringCase : withoutVersion;
 }
 
+// Why the track at index track of the opened image's list cannot be the one read; "" when it
+// is the one that was read.
+std::string TrackProblem(const TCindervale& project, int track) {
+  std::size_t count = 0;
+  for (const auto& entry : project.FTracks) count += entry->Session != 0 ? 1 : 0;  // not the closing entry
+  if (track < 0 || static_cast<std::size_t>(track) >= count)
+    return "the image holds no track " + std::to_string(track + 1) + ", only " + std::to_string(count) +
+           (count == 1 ? " track" : " tracks");
+  const uint8_t mode = project.FTracks[static_cast<std::size_t>(track)]->Mode;
+  if (mode == kModeAudio) return "track " + std::to_string(track + 1) + " is an audio track, not a data track";
+  if (project.FKind == kKindAudio)
+    return "the image opens as an audio image by its first track, so its data track " + std::to_string(track + 1) +
+           " is not read";
+  if (project.FDataTrack != track) return "track " + std::to_string(track + 1) + " is not a data track that can be read";
+  return {};
+}
+
 }  // namespace
 
 void AddTrackOption(CLI::App& command, std::optional<int>& track) {
@@ -52,9 +69,18 @@ int WithTrack(const std::optional<int>& track, TerminalInteraction& terminal,
 }
 
 bool OpenForReading(TCindervale& project, const std::string& image) {
-  if (project.OpenImage(image)) return true;
-  project.UserInteraction().Error("cannot read '" + image + "' as an image");
-  return false;
+  if (!project.OpenImage(image)) {
+    project.UserInteraction().Error("cannot read '" + image + "' as an image");
+    return false;
+  }
+  const auto* terminal = dynamic_cast<const TerminalInteraction*>(&project.UserInteraction());
+  const std::optional<int> track = terminal ? terminal->PresetTrack() : std::nullopt;
+  if (!track) return true;
+  if (const std::string problem = TrackProblem(project, *track); !problem.empty()) {
+    project.UserInteraction().Error("--track " + std::to_string(*track + 1) + ": " + problem);
+    return false;
+  }
+  return true;
 }
 
 bool HoldsFiles(TCindervale& project, const std::string& image) {

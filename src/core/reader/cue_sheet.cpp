@@ -196,7 +196,7 @@ class SheetReader {
       Require(n && *n >= 1 && *n <= 99, line, "'" + args_.a1 + "' is not a track number from 01 to 99");
     } else {
       const int expected = tracks_.back().number + 1;
-      Require(n && *n == expected, line,
+      Require(n && *n == expected && expected <= 99, line,
               expected > 99 ? std::string("a disc holds at most 99 tracks")
                             : "tracks are numbered without gaps: TRACK " + TwoDigits(expected) + " was expected here");
     }

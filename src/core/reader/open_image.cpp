@@ -15,9 +15,11 @@
 #include "core/model/names.h"
 #include "core/platform/path_text.h"
 #include "core/reader/bcd.h"
+#include "core/reader/cue_sheet.h"
 #include "core/reader/image_sectors.h"
 #include "core/reader/nrg_image.h"
 #include "core/reader/opened_image.h"
+#include "core/reader/track_origin.h"
 #include "core/reader/udf_probe.h"
 #include "core/reader/udf_reader.h"
 
@@ -81,6 +83,16 @@ std::string TrackText(int number, const TMyTrack& track, const std::string& mode
 
 bool IsDataMode(uint8_t mode) { return mode >= kModeMode1_2048 && mode <= kModeMode2_2352; }
 
+// The mode of an image without a track list: raw sectors by the sync pattern and the mode
+// byte of the first sector's header, else plain 2048-byte blocks.
+uint8_t FileSectorMode(const OpenedImage& file) {
+  ImageSectors probe(file, {});
+  uint8_t head[16] = {};
+  if (probe.ReadRaw(0, sizeof head, head) < sizeof kSync || std::memcmp(head, kSync, sizeof kSync) != 0)
+    return kModeMode1_2048;
+  return head[15] == 2 ? kModeMode2_2352 : kModeMode1_2352;
+}
+
 }  // namespace
 
 bool TCindervale::CheckVideoCD() {
@@ -111,14 +123,30 @@ bool TCindervale::OpenImage(const std::string& fileName) {
     FSessionStart = 0;
 
     if (FSourceFormat == kSourceIso) {
-      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, kModeMode1_2048, 0, 0, 0, 0, {}}));
-      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{0, 0, 0, 0, 0, 0, {}}));
       FImageFile = FDataFile = fileName;
       opened_ = std::make_unique<OpenedImage>(FDataFile);
+      // Raw sectors under the name .iso are read as they are, as under .img.
+      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, FileSectorMode(*opened_), 0, 0, 0, 0, {}}));
+      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{0, 0, 0, 0, 0, 0, {}}));
+      geometry = GeometryOfMode(FTracks.front()->Mode, geometry);
     } else {
-      const std::string cue = extension == ".cue" ? fileName : extension == ".bin" ? CueBeside(fileName) : "";
+      std::string cue = extension == ".cue" ? fileName : extension == ".bin" ? CueBeside(fileName) : "";
+      if (!cue.empty() && extension == ".bin") {
+        // The .bin is the image whatever becomes of its sheet: one that cannot be used is left aside.
+        try {
+          FDataFile = ReadCueSheet(cue, FTracks);
+        } catch (const std::exception& refused) {
+          const auto* sheetError = dynamic_cast<const CueSheetError*>(&refused);
+          interaction_.Warning("The cue sheet '" + cue + "' beside '" + fileName + "' is not used: " +
+                               (sheetError ? sheetError->Explanation() : std::string(refused.what())) +
+                               "\rThe .bin is read as a raw image without it.");
+          FTracks.clear();
+          cue.clear();
+        }
+      } else if (!cue.empty() && !OpenCueSheet(cue)) {
+        return false;
+      }
       if (!cue.empty()) {
-        if (!OpenCueSheet(cue)) return false;
         FImageFile = cue;
         opened_ = std::make_unique<OpenedImage>(FDataFile);
       } else {
@@ -130,9 +158,7 @@ bool TCindervale::OpenImage(const std::string& fileName) {
         if (nrg) {
           FTracks = NrgTrackList(*nrg);
         } else {
-          uint8_t head[12] = {};
-          const bool raw = probe.ReadRaw(0, sizeof head, head) == sizeof head && std::memcmp(head, kSync, 12) == 0;
-          FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, raw ? kModeMode1_2352 : kModeMode1_2048, 0, 0, 0, 0, {}}));
+          FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, FileSectorMode(*opened_), 0, 0, 0, 0, {}}));
         }
       }
       FKind = kKindData;
@@ -141,7 +167,18 @@ bool TCindervale::OpenImage(const std::string& fileName) {
 
       const uint8_t mode = FTracks.front()->Mode;
       if (IsDataMode(mode) && !CheckVideoCD()) ChooseTrack();
-      geometry = nrg ? NrgTrackGeometry(nrg->tracks[FDataTrack]) : GeometryOfMode(mode, geometry);
+      geometry = nrg ? NrgTrackGeometry(nrg->tracks[FDataTrack])
+                     : GeometryOfMode(IsDataMode(mode) ? FTracks[FDataTrack]->Mode : mode, geometry);
+      if (!nrg && IsDataMode(mode)) {
+        // A sheet of several data files: the chosen track's own file is read.
+        if (const std::string file = FTracks[FDataTrack]->SourcePath; !file.empty() && file != FDataFile) {
+          FDataFile = file;
+          opened_ = std::make_unique<OpenedImage>(FDataFile);
+        }
+        const int32_t origin = TrackBlockOrigin(*opened_, geometry, FSessionStart);
+        geometry.trackOffset += origin;
+        FSessionStart -= origin;
+      }
       if (nrg) FSessionStart = nrg->tracks[FDataTrack].startLba;
       if (mode == kModeAudio) {
         FKind = kKindAudio;

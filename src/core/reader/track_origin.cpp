@@ -41,8 +41,14 @@ int32_t TrackBlockOrigin(const OpenedImage& opened, const SectorGeometry& geomet
       descriptor[0] != 1 || std::memcmp(descriptor.data() + 1, "CD001", 5) != 0)
     return 0;
   const uint32_t root = GetLe32(descriptor.data() + kRootRecord + kExtentField);
-  if (RootNamesItself(file, 0, root)) return 0;
-  return RootNamesItself(file, trackStart, root) ? trackStart : 0;
+  // A session's blocks come after its descriptors: a root block in front of them can only
+  // count from the track. Another volume earlier in the file may hold a directory at the same
+  // block, so that order is asked first.
+  const bool countsFromTrack = int64_t{root} < int64_t{trackStart} + 17;
+  const int32_t first = countsFromTrack ? trackStart : 0;
+  const int32_t second = countsFromTrack ? 0 : trackStart;
+  if (RootNamesItself(file, first, root)) return first;
+  return RootNamesItself(file, second, root) ? second : 0;
 }
 
 }  // namespace voluminar

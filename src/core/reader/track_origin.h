@@ -12,7 +12,8 @@ struct SectorGeometry;
 
 // The file sector that holds logical block 0 of the track starting at file sector trackStart,
 // in the file's sector geometry: 0 or trackStart, whichever the track's root directory confirms
-// by naming its own block; 0 when neither does.
+// by naming its own block (a root in front of the track's descriptors is asked at trackStart
+// first); 0 when neither does.
 int32_t TrackBlockOrigin(const OpenedImage& file, const SectorGeometry& geometry, int32_t trackStart);
 
 }  // namespace voluminar
