@@ -70,6 +70,7 @@ void TakeExtents(UdfVolume& volume, UdfEntry& entry, const uint8_t* first, std::
       continue;
     }
     if (entry.extents.size() >= kMaxExtents) throw Damaged("file entry with too many extents");
+    volume.Charge(1);
     const uint64_t blocks = (uint64_t{bytes} + kLogicalBlock - 1) / kLogicalBlock;
     UdfExtent extent{0, bytes, type == 0};
     if (extent.recorded) extent.block = volume.ImageBlock(ad.at, blocks);
@@ -107,6 +108,7 @@ void ParseEntry(UdfVolume& volume, const UdfBlock& block, bool extended, uint16_
 UdfEntry ReadUdfEntry(UdfVolume& volume, UdfAddress at) {
   UdfBlock block{};
   for (int hop = 0; hop < kMaxIcbHops; ++hop) {
+    volume.Charge(1);
     const uint64_t imageBlock = volume.ImageBlock(at);
     if (volume.Image().ReadBlocks(imageBlock, 1, block.data()) < 1)
       throw std::runtime_error("A UDF file entry lies past the end of the image.");

@@ -121,6 +121,7 @@ class TreeImport {
  public:
   TreeImport(TCindervale& project, UdfVolume& volume) : project_(project), volume_(volume) {
     budget_ = volume.Image().FileSize() + kMaxDirectoryBytes;
+    embeddedBudget_ = volume.Image().FileSize();
   }
 
   void Run(TDirRec* root) {
@@ -185,6 +186,14 @@ class TreeImport {
     const bool directory = child.directory || entry.directory;
     if (child.hidden) node->IsoEntry.FileFlags |= kHiddenFlag;
     SetEntryHalves(*node, entry, directory);
+    if (entry.embedded) {
+      // Each such file's bytes stand once in the image; names sharing the entry cost more.
+      if (entry.data.size() > embeddedBudget_) {
+        problems_.Add("The image's UDF tree names its small files far more often than the image holds them; the rest was left out.");
+        return;
+      }
+      embeddedBudget_ -= entry.data.size();
+    }
     if (!directory) {
       std::string why;
       if (!PlaceData(*node, entry, why)) {
@@ -205,7 +214,8 @@ class TreeImport {
   UdfVolume& volume_;
   Problems problems_;
   std::set<uint64_t> readFolders_;
-  uint64_t budget_ = 0;
+  uint64_t budget_ = 0;          // bytes of folder data still to be read
+  uint64_t embeddedBudget_ = 0;  // bytes of in-entry file data still to be kept
 };
 
 }  // namespace

@@ -66,6 +66,9 @@ std::u16string DecodeUdfDString(const uint8_t* field, std::size_t width) {
 }
 
 UdfVolume::UdfVolume(ImageSectors& image) : image_(image) {
+  // Every block and extent of a real tree is read or taken about once; eight times the image's
+  // blocks leaves room for hard links and chained entries.
+  work_ = 8 * (image.FileSize() / kLogicalBlock) + (1u << 20);
   UdfBlock anchor{};
   FindAnchor(anchor);
   // The reserve sequence stands in when the main one is damaged.
@@ -179,7 +182,16 @@ uint64_t UdfVolume::ImageBlock(const UdfAddress& at, uint64_t blocks) const {
   return uint64_t{partition.start} + at.block;
 }
 
+void UdfVolume::Charge(uint64_t units) {
+  if (units > work_) {
+    work_ = 0;
+    throw std::runtime_error("The image's UDF tree asks for far more reading than the image holds; the rest was left out.");
+  }
+  work_ -= units;
+}
+
 bool UdfVolume::ReadDescriptor(const UdfAddress& at, uint16_t tagId, UdfBlock& out) {
+  Charge(1);
   return image_.ReadBlocks(ImageBlock(at), 1, out.data()) == 1 && UdfTagChecks(out.data(), out.size(), tagId, at.block);
 }
 

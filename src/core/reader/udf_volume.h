@@ -32,6 +32,10 @@ class UdfVolume {
   // checks and names that block.
   bool ReadDescriptor(const UdfAddress& at, uint16_t tagId, UdfBlock& out);
   ImageSectors& Image() { return image_; }
+  // Counts blocks read and extents taken against what the image's size can justify, so that
+  // entries shared by many names or chains shared by many entries cannot make the walk
+  // endless; throws std::runtime_error once that is spent.
+  void Charge(uint64_t units);
 
   const UdfAddress& RootFolder() const { return root_; }
   const std::u16string& VolumeId() const { return volumeId_; }
@@ -53,6 +57,7 @@ class UdfVolume {
   UdfAddress root_;
   std::u16string volumeId_;
   std::u16string volumeSetId_;
+  uint64_t work_ = 0;
 };
 
 // Whether block holds a descriptor with tag tagId recorded at location: checksum and CRC right.
