@@ -99,7 +99,10 @@ class UdfOnlyTest : public ::testing::Test {
     }
     maker.IncludeFileSystem(2);
     EXPECT_TRUE(maker.SaveImage(Path("ours.iso")));
-    std::string image = test::ReadFileBytes(Path("ours.iso"));
+    return WithoutIsoPart(test::ReadFileBytes(Path("ours.iso")));
+  }
+
+  static std::string WithoutIsoPart(std::string image) {
     uint64_t block = 16;
     while (std::memcmp(At(image, block, 1), "CD001", 5) == 0) std::memset(At(image, block++), 0, kBlock);
     const std::string sequence = image.substr(block * kBlock, 3 * kBlock);
@@ -150,6 +153,16 @@ TEST_F(UdfOnlyTest, MkudffsVolumesOpenWithTheirLabel) {
     EXPECT_EQ(project.ReadVolumeProperties().texts[kVolumeId], "Caf\xC3\xA9 Disc");
     EXPECT_EQ(project.FFileSystems, kFsIso9660 | kFsJoliet | kFsUdf);
   }
+}
+
+// Another writer's UDF (genisoimage -udf, its ISO 9660 part blanked the same way).
+TEST_F(UdfOnlyTest, GenisoimageUdfOpens) {
+  MakeSource();
+  test::Genisoimage({"-udf"}, Path("src"), Path("g.iso"));
+  ASSERT_TRUE(Open(WithoutIsoPart(test::ReadFileBytes(Path("g.iso")))));
+  EXPECT_TRUE(interaction.boxes.empty()) << ::testing::PrintToString(interaction.Texts());
+  EXPECT_EQ(test::ProjectListing(project), test::FolderListing(Path("src")));
+  EXPECT_EQ(test::CompareFolders(Path("src"), ExtractAll("out")), "");
 }
 
 // What is not read is refused with its reason, never with "Unknown file format.".
