@@ -233,9 +233,9 @@ TEST_F(UdfOnlyTest, TreeAndBytesEqualSourceAndSevenZip) {
       PutLe32(fe + 172, 32);
       std::memset(fe + 176, 0, kBlock - 176);
       uint8_t* ad = fe + 176;
-      PutLe32(ad, kBlock);
+      PutLe32(ad, static_cast<uint32_t>(kBlock));
       PutLe32(ad + 4, relative);
-      PutLe32(ad + 16, size - kBlock);
+      PutLe32(ad + 16, static_cast<uint32_t>(size - kBlock));
       PutLe32(ad + 20, position + 1);
       udf.Retag(entry, 176 + 32, kTagFileEntry);
     }
