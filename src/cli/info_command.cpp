@@ -63,7 +63,7 @@ std::string ContainerName(const TCindervale& project) {
       if (files == 0) return "raw image (.bin without a cue sheet)";
       return files == 1 ? "cue sheet with its data file" : "cue sheet with " + std::to_string(files) + " data files";
     }
-    case kSourceNrg: return ".nrg image (its sectors only, 150 sectors in)";
+    case kSourceNrg: return ".nrg image";
     default: return "raw image";
   }
 }
@@ -226,7 +226,9 @@ int RunInfo(const InfoOptions& options, TerminalInteraction& interaction) {
       << "Data file:       " << Printable(project.FDataFile) << "\n";
   PrintTracks(project, out);
   out << "Sector geometry: " << project.FSectorSize << "-byte sectors, " << project.FUserDataSize
-      << " user bytes at offset " << project.FUserDataOffset << ", track offset " << project.FTrackOffset << "\n";
+      << " user bytes at offset " << project.FUserDataOffset << ", track offset " << project.FTrackOffset;
+  if (project.FTrackFileOffset != 0) out << ", track data from byte " << project.FTrackFileOffset;
+  out << "\n";
   if (project.FKind == kKindAudio) {
     out << "Audio image:     " << project.FTotalSize << " bytes of audio, no file system\n";
     return Written(out, interaction);
