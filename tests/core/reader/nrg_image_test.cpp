@@ -266,13 +266,16 @@ TEST_F(NrgImageTest, AudioDiscOpensAsAnAudioImage) {
 }
 
 // Two data tracks of different sector formats: the track dialog offers both; the second one's
-// descriptors and tree are read at its own place in the file, its blocks numbered on the disc.
+// descriptors, tree and boot image are read at its own place in the file, its blocks numbered
+// on the disc.
 TEST_F(NrgImageTest, ChosenSecondDataTrackGivesItsTree) {
   const int32_t second = static_cast<int32_t>(SampleBlocks()) + 150;
   fs::create_directories(At("src2/only in b"));
   test::WriteFileBytes(At("src2/only in b/b.txt"), "track two");
-  // genisoimage -V SECOND -J -C 0,<second> -o b.iso src2
-  test::Genisoimage({"-V", "SECOND", "-J", "-C", "0," + std::to_string(second)}, At("src2"), At("b.iso"));
+  test::WriteFileBytes(At("src2/boot.img"), std::string(6000, 'B'));
+  // genisoimage -V SECOND -J -b boot.img -no-emul-boot -C 0,<second> -o b.iso src2
+  test::Genisoimage({"-V", "SECOND", "-J", "-b", "boot.img", "-no-emul-boot", "-C", "0," + std::to_string(second)},
+                    At("src2"), At("b.iso"));
   const std::vector<TrackPart> tracks = {
       {0x00, 2048, SampleIso(), 0, 150},
       {0x05, 2352, AsSectors(test::ReadFileBytes(At("b.iso")), SectorFormat::Mode1Raw, At("scratch")), second, 150}};
@@ -289,9 +292,14 @@ TEST_F(NrgImageTest, ChosenSecondDataTrackGivesItsTree) {
   EXPECT_EQ(project.FSessionStart, second);
   EXPECT_EQ(project.FSectorSize, 2352);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(project.FPvd.data() + 40), 6), "SECOND");
-  const test::Listing expected = {{"/only in b", {true, 0}}, {"/only in b/b.txt", {false, 9}}};
+  const test::Listing expected = {{"/boot.catalog", {false, 2048}},
+                                   {"/boot.img", {false, 6000}},
+                                   {"/only in b", {true, 0}},
+                                   {"/only in b/b.txt", {false, 9}}};
   EXPECT_EQ(test::ProjectListing(project), expected);
   EXPECT_EQ(test::FileFromImage(project, *test::FindNode(project, "/only in b/b.txt")), "track two");
+  EXPECT_EQ(project.FKind, kKindBootableData);
+  EXPECT_EQ(project.FSourceBoot.ImageSize, 6000);
   EXPECT_EQ(OurStarts(project), CdInfoStarts(nrg));
 }
 
