@@ -216,10 +216,10 @@ const DataCase kDataCases[] = {
     // Level 4 takes no iconv charset, and xorriso shows its 8-bit names changed: ASCII only.
     {"genisoimage_level4", false, {"-iso-level", "4", "-input-charset", "iso8859-1"}, SourceTree::SampleAscii,
      Container::Iso, false},
-    // Level 4 puts its enhanced descriptor (version 2) in front of the Joliet one, and the
-    // search stops at a descriptor of another version: the ISO 9660 tree is read.
+    // Level 4 puts its enhanced descriptor (version 2) in front of the Joliet one; the search
+    // goes on past it to the Joliet tree.
     {"genisoimage_level4_joliet", false, {"-iso-level", "4", "-J", "-input-charset", "iso8859-1"},
-     SourceTree::SampleAscii, Container::Iso, false},
+     SourceTree::SampleAscii, Container::Iso, true},
     {"genisoimage_deep", false, {"-J", "-D"}, SourceTree::Deep, Container::Iso, true},
     {"genisoimage_deep_iso", false, {"-D"}, SourceTree::Deep, Container::Iso, false},
     {"genisoimage_wide_joliet", false, {"-J"}, SourceTree::Wide, Container::Iso, true},
