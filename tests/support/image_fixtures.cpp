@@ -393,6 +393,16 @@ std::string CraftedHead(const std::string& rootRecord) {
     bytes.replace(block * 2048 + 1, 6, "CD001\x01");
   };
   descriptor(16, 1);
+  // Volume set size and number, block size and structure version, so a save that keeps the
+  // descriptor's fields gives an image other readers accept.
+  const auto both16 = [&](std::size_t at, uint16_t value) {
+    const char pair[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    bytes.replace(16 * 2048 + at, 4, std::string{pair[0], pair[1], pair[1], pair[0]});
+  };
+  both16(120, 1);
+  both16(124, 1);
+  both16(128, 2048);
+  bytes[16 * 2048 + 881] = 1;
   bytes.replace(16 * 2048 + kRootRecordPosition, rootRecord.size(), rootRecord);
   descriptor(17, '\xFF');
   return bytes;
