@@ -38,12 +38,12 @@ std::string UniqueVolumeSetId(std::string_view text, uint64_t unique) {
 }
 
 uint64_t NewVolumeSetValue() {
-  // The time in seconds leads, so the first 8 characters differ from one image to the next;
-  // the rest tells apart images made in the same second.
+  // A random half leads, so even images made in the same second differ in the first 8
+  // characters; the time in seconds follows.
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const auto seconds = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
   std::random_device random;
-  return (seconds & 0xFFFFFFFFull) << 32 | static_cast<uint32_t>(random());
+  return uint64_t{static_cast<uint32_t>(random())} << 32 | (seconds & 0xFFFFFFFFull);
 }
 
 void BuildVolumeRecognition(uint8_t* threeBlocks) {

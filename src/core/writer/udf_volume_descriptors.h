@@ -22,7 +22,7 @@ constexpr uint32_t kUdfFileSetBytes = 4096;  // file set descriptor and its term
 // The volume set identifier of a new image: a value unique to it as 16 hexadecimal digits (UDF
 // wants the first characters to differ from disc to disc), then text, the person's own.
 std::string UniqueVolumeSetId(std::string_view text, uint64_t unique);
-// A value for it: the time in its high half, a random number in its low half.
+// A value for it: a random number in its high half, the time in seconds in its low half.
 uint64_t NewVolumeSetValue();
 
 // BEA01, NSR02, TEA01 in three consecutive blocks.
