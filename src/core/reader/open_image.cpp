@@ -83,6 +83,19 @@ std::string TrackText(int number, const TMyTrack& track, const std::string& mode
 
 bool IsDataMode(uint8_t mode) { return mode >= kModeMode1_2048 && mode <= kModeMode2_2352; }
 
+// Bytes of the audio: every data file a sheet names, each once; the opened file's size when
+// the tracks name none.
+uint64_t DataFilesSize(const std::vector<std::unique_ptr<TMyTrack>>& tracks, uint64_t openedSize) {
+  std::vector<std::string> files;
+  uint64_t total = 0;
+  for (const auto& track : tracks) {
+    if (track->SourcePath.empty() || std::find(files.begin(), files.end(), track->SourcePath) != files.end()) continue;
+    files.push_back(track->SourcePath);
+    total += fs::file_size(track->SourcePath);
+  }
+  return files.empty() ? openedSize : total;
+}
+
 // The mode of an image without a track list: raw sectors by the sync pattern and the mode
 // byte of the first sector's header, else plain 2048-byte blocks.
 uint8_t FileSectorMode(const OpenedImage& file) {
@@ -182,7 +195,7 @@ bool TCindervale::OpenImage(const std::string& fileName) {
       if (nrg) FSessionStart = nrg->tracks[FDataTrack].startLba;
       if (mode == kModeAudio) {
         FKind = kKindAudio;
-        FTotalSize = static_cast<int64_t>(nrg ? nrg->TrackBytes() : ImageSectors(*opened_, {}).FileSize());
+        FTotalSize = static_cast<int64_t>(nrg ? nrg->TrackBytes() : DataFilesSize(FTracks, ImageSectors(*opened_, {}).FileSize()));
         RecalcTotals();
         SetGeometry(geometry);
         return true;

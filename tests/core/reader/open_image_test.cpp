@@ -547,6 +547,19 @@ TEST_F(TrackChoiceTest, TrackOfAnotherDataFileIsReadFromThatFile) {
   EXPECT_EQ(test::ProjectListing(project), test::XorrisoListing(At("a.iso"), true));
 }
 
+TEST_F(OpenImageTest, AudioInSeveralFilesCountsEveryFile) {
+  test::WriteFileBytes(At("Track 1.bin"), std::string(100 * 2352, '\x01'));
+  test::WriteFileBytes(At("Track 2.bin"), std::string(50 * 2352, '\x02'));
+  WriteCue("album.cue", {"FILE \"Track 1.bin\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00",
+                         "FILE \"Track 2.bin\" BINARY", "TRACK 02 AUDIO", "INDEX 01 00:00:00"});
+  ASSERT_TRUE(project.OpenImage(Path("album.cue"))) << ::testing::PrintToString(interaction.Texts());
+  EXPECT_EQ(project.FKind, kKindAudio);
+  EXPECT_EQ(project.FTotalSize, 150 * 2352);
+  ASSERT_EQ(project.FTracks.size(), 2u);
+  EXPECT_EQ(project.FTracks[0]->Length, 100);
+  EXPECT_EQ(project.FTracks[1]->Length, 50);
+}
+
 TEST_F(OpenImageTest, AudioFirstTrackMakesAnAudioProject) {
   const std::string image = test::ReadFileBytes(SampleImage("plain.iso"));
   test::WriteFileBytes(At("disc.bin"), std::string(75 * 2352, '\x11'));
