@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "integration/cli_image.h"
-#include "integration/reader_output.h"
 #include "support/image_fixtures.h"
+#include "support/run_command.h"
 #include "support/temp_tree.h"
 
 namespace voluminar::test {
@@ -20,9 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+CommandResult Tool(const std::vector<std::string>& argv) { return RunCommand(argv, {}, {"LC_ALL=C.UTF-8"}); }
+
 CommandResult Cli(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), VOLUMINAR_CLI);
-  return RunCommand(arguments, {}, {"LC_ALL=C.UTF-8"});
+  return Tool(arguments);
 }
 
 // Zero when the file a reader writes to its standard output has the bytes of expected.
@@ -32,7 +34,6 @@ CommandResult CompareOutput(const std::string& readerCommand, const fs::path& ex
 
 // The size bsdtar tvf and 7z l show for the line that names file.
 uint64_t ListedSize(const std::string& output, const std::string& file, const std::regex& line) {
-  std::smatch match;
   for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it)
     if ((*it)[2].str() == file) return std::stoull((*it)[1].str());
   ADD_FAILURE() << file << " is not listed:\n" << output;
@@ -87,12 +88,12 @@ TEST_F(LargeFileCheck, OurImageReadsWholeInOtherReaders) {
   EXPECT_EQ(XorrisoListing(image, false), expected);
   EXPECT_EQ(XorrisoListing(image, true),
             (Listing{{"/big.bin", {false, kSize}}, {"/small.txt", {false, 5}}}));
-  const CommandResult tar = RunReader({"bsdtar", "tvf", image.string()});
+  const CommandResult tar = Tool({"bsdtar", "tvf", image.string()});
   ASSERT_EQ(tar.exitCode, 0) << tar.Describe();
   EXPECT_EQ(ListedSize(tar.out, "big.bin", kBsdtarLine), kSize);
   for (const char* type : {"-tiso", "-tudf"}) {
     SCOPED_TRACE(type);
-    const CommandResult seven = RunReader({"7z", "l", type, image.string()});
+    const CommandResult seven = Tool({"7z", "l", type, image.string()});
     ASSERT_EQ(seven.exitCode, 0) << seven.Describe();
     EXPECT_EQ(ListedSize(seven.out, "big.bin", k7zLine), kSize);
     const CommandResult same =
@@ -149,7 +150,7 @@ TEST(MultiExtentCheck, SmallFileInPartsListsExtractsAndConvertsWhole) {
   const CommandResult extracted = Cli({"extract", image.string(), "-C", out.string()});
   EXPECT_EQ(extracted.exitCode, 0) << extracted.Describe();
   EXPECT_EQ(ReadFileBytes(out / "BIG.DAT"), content);
-  EXPECT_EQ(ListFolder(out).size(), 1u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
 
   const fs::path converted = work.Path() / "converted.iso";
   const CommandResult conversion = Cli({"convert", image.string(), converted.string()});
