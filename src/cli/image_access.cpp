@@ -51,7 +51,8 @@ void AddTrackOption(CLI::App& command, std::optional<int>& track) {
   command
       .add_option_function<int>(
           "--track", [&track](int number) { track = number; },
-          "The data track to read when the image holds several (1 is the first track of the list)")
+          "The data track to read when the image holds several (1 is the first track of the list); "
+          "a track the image does not have, or one without data, is an error")
       ->check([](const std::string& text) {
         const bool number = !text.empty() && text.size() < 6 && text.find_first_not_of("0123456789") == std::string::npos;
         return number && std::stoi(text) >= 1 ? std::string() : std::string("must be a track number, 1 or more");
