@@ -21,7 +21,7 @@ constexpr int kMaxIcbHops = 32;
 constexpr int kMaxContinuations = 1024;
 constexpr std::size_t kMaxExtents = 1 << 16;
 
-enum AdForm { kShortAd = 0, kLongAd = 1, kExtendedAd = 2, kInEntry = 3 };
+enum AdForm : uint8_t { kShortAd = 0, kLongAd = 1, kExtendedAd = 2, kInEntry = 3 };
 
 uint64_t GetLe64(const uint8_t* p) { return uint64_t{GetLe32(p)} | uint64_t{GetLe32(p + 4)} << 32; }
 
