@@ -81,7 +81,8 @@ class LargeFileCheck : public ::testing::Test {
 
 TEST_F(LargeFileCheck, OurImageReadsWholeInOtherReaders) {
   const fs::path image = work_.Path() / "ours.iso";
-  const CommandResult made = Cli({"make", "-o", image.string(), "--udf", big_.string(), (source_ / "small.txt").string()});
+  const CommandResult made =
+      Cli({"make", "-o", image.string(), "--udf", big_.string(), (source_ / "small.txt").string()});
   ASSERT_EQ(made.exitCode, 0) << made.Describe();
 
   const Listing expected = {{"/BIG.BIN", {false, kSize}}, {"/SMALL.TXT", {false, 5}}};

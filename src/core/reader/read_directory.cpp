@@ -123,7 +123,8 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
     const uint8_t* partsName = nullptr;
     std::size_t partsNameLength = 0;
     const auto endParts = [&] {
-      if (partsOf) problem("A file of the image recorded in several extents lacks its last part; the parts found were kept.");
+      if (partsOf)
+        problem("A file of the image recorded in several extents lacks its last part; the parts found were kept.");
       partsOf = nullptr;
     };
     while (p + 32 <= size) {

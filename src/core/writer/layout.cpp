@@ -43,7 +43,8 @@ uint32_t DirExtentSize(const TDirRec& directory, Tree tree) {
       }
     }
   }
-  if (size + kBlockSize > 0xFFFFFFFFull) throw std::runtime_error("A folder of the image holds more records than ISO 9660 can record.");
+  if (size + kBlockSize > 0xFFFFFFFFull)
+    throw std::runtime_error("A folder of the image holds more records than ISO 9660 can record.");
   return static_cast<uint32_t>(size + kBlockSize);
 }
 
