@@ -105,17 +105,24 @@ void PutBackVersions(std::vector<std::string>& list, const std::vector<std::stri
   for (std::size_t i = 0; i < list.size(); ++i) list[i] += versions[i];
 }
 
-// The names of the entries fitted so far, as the tree compares them.
+// The names of the entries fitted so far, as readers tell them apart: ISO names in any letter
+// case and with or without the separator dot of a name without extension ("README." is shown
+// as "README"), Joliet names exactly.
 class EarlierNames {
  public:
-  explicit EarlierNames(bool ignoreCase) : ignoreCase_(ignoreCase) {}
+  explicit EarlierNames(bool isoNames) : isoNames_(isoNames) {}
   // A name that reads as no text is never written under another, so it collides with none.
   bool Holds(const std::string& name) const { return !name.empty() && names_.contains(Key(name)); }
   void Add(const std::string& name) { names_.insert(Key(name)); }
 
  private:
-  std::string Key(const std::string& name) const { return ignoreCase_ ? AsciiUpper(name) : name; }
-  bool ignoreCase_;
+  std::string Key(const std::string& name) const {
+    if (!isoNames_) return name;
+    std::string key = AsciiUpper(name);
+    if (key.size() >= 2 && key.back() == '.' && key[key.size() - 2] != '.') key.pop_back();
+    return key;
+  }
+  bool isoNames_;
   std::unordered_set<std::string> names_;
 };
 
@@ -187,7 +194,7 @@ void FitIsoNames(const TextCodec& codec, std::vector<std::string>& list, uint8_t
   const std::vector<std::string> versions = TakeOffVersions(list);
   SiblingNames names(std::move(list));
   // ISO names are upper case: "a.txt" and "A.TXT" from disk are the same one.
-  EarlierNames earlier(true);
+  EarlierNames earlier(/*isoNames=*/true);
   for (std::size_t i = 0; i < names.Size(); ++i) {
     const bool taken = earlier.Holds(names[i]);
     if (level == kIsoLevel1) FitIsoLevel1(names, i, measure, taken);
@@ -205,7 +212,7 @@ void FitJolietNames(const TextCodec& codec, std::vector<std::string>& list, uint
   const std::vector<std::string> versions = TakeOffVersions(list);
   SiblingNames names(std::move(list));
   // Joliet keeps letter case, so "a.txt" and "A.TXT" both stay; only equal names collide.
-  EarlierNames earlier(false);
+  EarlierNames earlier(/*isoNames=*/false);
   for (std::size_t i = 0; i < names.Size(); ++i) {
     FitJoliet(codec, names, i, total, measure, earlier.Holds(names[i]));
     earlier.Add(names[i]);

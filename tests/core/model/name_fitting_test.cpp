@@ -183,6 +183,8 @@ TEST_F(NameFittingTest, NamesAnEarlierSiblingHasAreNumbered) {
       {Scheme::IsoLevel1, {"A.TXT", "A.TXT", "a.txt"}, {"A.TXT", "A~1.TXT", "a~2.txt"}},
       {Scheme::IsoLevel1, {"readme.txt", "README.TXT"}, {"readme.txt", "README~1.TXT"}},
       {Scheme::IsoLevel2, {"README.TXT", "README.TXT"}, {"README.TXT", "README~1.TXT"}},
+      // Readers show "README.;1" from an image and "README" from disk alike.
+      {Scheme::IsoLevel1, {"README.;1", "README"}, {"README.;1", "README~1"}},
       // The first keeps its name; a number a later sibling has is not given.
       {Scheme::IsoLevel1, {"A.TXT", "A.TXT", "A~1.TXT"}, {"A.TXT", "A~2.TXT", "A~1.TXT"}},
       // Joliet keeps letter case: only equal names collide.
