@@ -36,9 +36,10 @@ constexpr const char* kExtractFooter = R"(PATH:
 
 Names:
   Files are written under their names in the image without a trailing ;1 (DATA.BIN;2 keeps
-  its name). A name that could lead out of DIR ('/' in it, '.', '..') is written under a
-  harmless name inside DIR ('_' for '/', '_' and '__'); nothing is ever written outside DIR,
-  not even through links that stand in it already.
+  its name), a name without extension without its dot (README.;1 as README). A name that
+  could lead out of DIR ('/' in it, '.', '..') is written under a harmless name inside DIR
+  ('_' for '/', '_' and '__'); nothing is ever written outside DIR, not even through links
+  that stand in it already.
 
 Existing files:
   Each is asked about on the terminal, where "all" answers hold for the rest of the run;

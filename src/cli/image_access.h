@@ -22,7 +22,9 @@ void AddTrackOption(CLI::App& command, std::optional<int>& track);
 int WithTrack(const std::optional<int>& track, TerminalInteraction& terminal,
               const std::function<int(TerminalInteraction&)>& work);
 
-// Opens the image as the project; false after the engine or this said why.
+// Opens the image as the project; false after the engine or this said why. A track named by
+// --track must be the data track that was read: one the image does not have, an audio track or
+// one that could not be chosen ends the command instead of reading another.
 bool OpenForReading(TCindervale& project, const std::string& image);
 
 // False, after saying so, when the opened image is an audio image, which holds no files.

@@ -1,12 +1,14 @@
 #include "cli/info_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/image_access.h"
 #include "cli/terminal_interaction.h"
@@ -42,11 +44,26 @@ constexpr const char* kTextLabels[kVolumeTextCount] = {
 
 constexpr std::size_t kVolumeSpaceSizePosition = 80;
 
-const char* ContainerName(uint8_t sourceFormat) {
-  switch (sourceFormat) {
-    case kSourceIso: return "ISO image (.iso)";
-    case kSourceCue: return "cue sheet with its data file";
-    case kSourceNrg: return ".nrg image (its sectors only, 150 sectors in)";
+// The data files a cue sheet named for the tracks, each once, in the order of the tracks; none
+// when the track list came from no sheet.
+std::vector<std::string> SheetDataFiles(const TCindervale& project) {
+  std::vector<std::string> files;
+  for (const auto& track : project.FTracks)
+    if (!track->SourcePath.empty() && std::find(files.begin(), files.end(), track->SourcePath) == files.end())
+      files.push_back(track->SourcePath);
+  return files;
+}
+
+std::string ContainerName(const TCindervale& project) {
+  switch (project.FSourceFormat) {
+    case kSourceIso: return project.FSectorSize == 2048 ? "ISO image (.iso)" : "raw image (.iso of raw sectors)";
+    case kSourceCue: {
+      // A .bin opens without a sheet when none stands beside it or the one there cannot be used.
+      const std::size_t files = SheetDataFiles(project).size();
+      if (files == 0) return "raw image (.bin without a cue sheet)";
+      return files == 1 ? "cue sheet with its data file" : "cue sheet with " + std::to_string(files) + " data files";
+    }
+    case kSourceNrg: return ".nrg image";
     default: return "raw image";
   }
 }
@@ -95,6 +112,7 @@ uint64_t DataFileSectors(const TCindervale& project) {
 
 void PrintTracks(const TCindervale& project, std::ostream& out) {
   out << "Tracks:\n";
+  const bool severalFiles = SheetDataFiles(project).size() > 1;
   int session = 0;
   for (std::size_t i = 0; i < project.FTracks.size(); ++i) {
     const TMyTrack& track = *project.FTracks[i];
@@ -109,9 +127,11 @@ void PrintTracks(const TCindervale& project, std::ostream& out) {
     const bool last = i + 1 == project.FTracks.size() || project.FTracks[i + 1]->Session == 0;
     if (length == 0 && last && project.FTracks.size() <= 2) length = DataFileSectors(project);
     char line[96];
-    std::snprintf(line, sizeof line, "    Track %.2d  %-10s  %s  %llu sectors\n", static_cast<int>(i) + 1,
+    std::snprintf(line, sizeof line, "    Track %.2d  %-10s  %s  %llu sectors", static_cast<int>(i) + 1,
                   ModeKeyword(track.Mode), Msf(track).c_str(), static_cast<unsigned long long>(length));
     out << line;
+    if (severalFiles) out << "  in " << Printable(std::filesystem::path(track.SourcePath).filename().string());
+    out << "\n";
   }
 }
 
@@ -202,11 +222,13 @@ int RunInfo(const InfoOptions& options, TerminalInteraction& interaction) {
   if (!OpenForReading(project, options.image)) return kExitFailed;
   std::ostream& out = std::cout;
   out << "Image:           " << Printable(options.image) << "\n"
-      << "Container:       " << ContainerName(project.FSourceFormat) << "\n"
+      << "Container:       " << ContainerName(project) << "\n"
       << "Data file:       " << Printable(project.FDataFile) << "\n";
   PrintTracks(project, out);
   out << "Sector geometry: " << project.FSectorSize << "-byte sectors, " << project.FUserDataSize
-      << " user bytes at offset " << project.FUserDataOffset << ", track offset " << project.FTrackOffset << "\n";
+      << " user bytes at offset " << project.FUserDataOffset << ", track offset " << project.FTrackOffset;
+  if (project.FTrackFileOffset != 0) out << ", track data from byte " << project.FTrackFileOffset;
+  out << "\n";
   if (project.FKind == kKindAudio) {
     out << "Audio image:     " << project.FTotalSize << " bytes of audio, no file system\n";
     return Written(out, interaction);

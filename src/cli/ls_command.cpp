@@ -28,8 +28,9 @@ constexpr const char* kLsDescription = "List the files and folders of an image, 
 
 constexpr const char* kLsFooter = R"(Each line is one entry's path from the image's root, a folder before what it holds,
 in the order of the image's records. Names are the Joliet names when the image has them,
-else the ISO 9660 names as they stand (with ;1 where the image has it). With -l a line
-starts with d (folder) or - (file), the size in bytes and the date of the entry's record.
+else the ISO 9660 names as they stand (with ;1 where the image has it), but for the dot of
+a name without extension: README.;1 is shown as README;1. With -l a line starts with d
+(folder) or - (file), the size in bytes and the date of the entry's record.
 
 PATH is found letter case ignored; a name may be given without its ;1.
 
@@ -81,7 +82,7 @@ class Listing {
     *p++ = IsDirectory(node) ? 'd' : '-';
     *p++ = ' ';
     char digits[16];
-    const auto size = std::to_chars(digits, digits + sizeof digits, node.IsoEntry.DataLength()).ptr - digits;
+    const auto size = std::to_chars(digits, digits + sizeof digits, ListedSize(node)).ptr - digits;
     for (auto pad = size; pad < 10; ++pad) *p++ = ' ';
     p = std::copy(digits, digits + size, p);
     *p++ = ' ';

@@ -234,7 +234,7 @@ std::string InputThatIsOutput(const TCindervale& project, const std::string& out
     for (const auto& node : project.Nodes()) {
       // Sizes first: only a file of the very same size can be the same file.
       if (node->SourcePath.empty() || IsDirectory(*node) ||
-          static_cast<off_t>(node->IsoEntry.DataLength()) != written.st_size)
+          static_cast<off_t>(node->DataSize) != written.st_size)
         continue;
       struct stat read {};
       if (stat(node->SourcePath.c_str(), &read) == 0 && SameFile(read, written)) return file;

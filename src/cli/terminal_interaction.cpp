@@ -137,11 +137,8 @@ int TerminalInteraction::SelectTrack(const std::vector<TrackChoice>& choices) {
   streams_.err << kProgramName << ": the image holds several data tracks:\n";
   for (const TrackChoice& choice : choices)
     streams_.err << (choice.track < 0 ? "  " : "    ") << TerminalText(choice.text, utf8_) << "\n";
-  if (policy_.track) {
-    if (selectable(*policy_.track)) return *policy_.track;
-    Error("track " + std::to_string(*policy_.track + 1) + " is not a data track of this image");
-    return -1;
-  }
+  // A track that is no data track of the list is refused once the image is open (image_access.h).
+  if (policy_.track) return selectable(*policy_.track) ? *policy_.track : -1;
   if (streams_.inIsTerminal && !Cancelled()) {
     for (;;) {
       streams_.err << kProgramName << ": track number to read (Enter for the first): " << std::flush;

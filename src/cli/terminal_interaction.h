@@ -58,6 +58,8 @@ class TerminalInteraction final : public Interaction {
   // Errors shown so far: an operation whose engine calls report nothing else failed when
   // this grew.
   int ErrorCount() const { return errors_; }
+  // The track --track named (an index in the track list), for the check after opening.
+  std::optional<int> PresetTrack() const { return policy_.track; }
 
  private:
   void Say(const std::string& tag, const std::string& text);

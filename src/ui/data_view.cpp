@@ -124,7 +124,7 @@ int CompareListItems(const QTreeWidgetItem& first, const QTreeWidgetItem& second
     case kColName:
       return std::clamp(QString::compare(first.text(kColName), second.text(kColName), Qt::CaseInsensitive), -1, 1);
     case kColSize:
-      return sign(a->IsoEntry.DataLength(), b->IsoEntry.DataLength());
+      return sign(ListedSize(*a), ListedSize(*b));
     default:
       return sign(RecordTime(*a), RecordTime(*b));
   }
@@ -240,7 +240,7 @@ void TfrmMain::FillFileList(QTreeWidgetItem* treeNode) {
         item->setFlags(item->flags() | Qt::ItemIsEditable);
         const QString name = ListName(*child);
         item->setText(kColName, name);
-        item->setText(kColSize, QString::number(child->IsoEntry.DataLength()));
+        item->setText(kColSize, QString::number(ListedSize(*child)));
         item->setText(kColTime, ListTime(RecordTime(*child)));
         if (folders) {
           item->setIcon(kColName, FFolderIcon);

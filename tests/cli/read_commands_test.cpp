@@ -63,7 +63,9 @@ class CliReadTest : public ::testing::Test {
 
 TEST_F(CliReadTest, InfoShowsContainerTracksGeometryAndVolume) {
   const std::string blocks = std::to_string(fs::file_size(At("sample.iso")) / 2048);
-  const std::string cueLength = std::to_string(fs::file_size(At("sample.iso")) / 2048 - 1);
+  test::WriteSectors(At("alone.bin"), 0, test::SectorFormat::Mode1Raw, test::ReadFileBytes(At("sample.iso")));
+  test::WriteSectors(At("mode2.img"), 0, test::SectorFormat::Mode2Form1, test::ReadFileBytes(At("sample.iso")));
+  test::WriteSectors(At("raw.iso"), 0, test::SectorFormat::Mode1Raw, test::ReadFileBytes(At("sample.iso")));
   const struct {
     std::string image;
     Strings lines;
@@ -73,7 +75,16 @@ TEST_F(CliReadTest, InfoShowsContainerTracksGeometryAndVolume) {
         "Sector geometry: 2048-byte sectors, 2048 user bytes at offset 0, track offset 0"}},
       {RawCue(),
        {"Container:       cue sheet with its data file", "Data file:       " + At("raw.bin"),
-        "    Track 01  MODE1/2352  00:00:00  " + cueLength + " sectors",  // as the cue sheet reader counts
+        "    Track 01  MODE1/2352  00:00:00  " + blocks + " sectors",  // every sector of the file, as bchunk cuts it
+        "Sector geometry: 2352-byte sectors, 2048 user bytes at offset 16, track offset 0"}},
+      {At("alone.bin"),
+       {"Container:       raw image (.bin without a cue sheet)", "Data file:       " + At("alone.bin"),
+        "    Track 01  MODE1/2352  00:00:00  " + blocks + " sectors"}},
+      {At("mode2.img"),
+       {"Container:       raw image", "    Track 01  MODE2/2352  00:00:00  " + blocks + " sectors",
+        "Sector geometry: 2352-byte sectors, 2048 user bytes at offset 24, track offset 0"}},
+      {At("raw.iso"),
+       {"Container:       raw image (.iso of raw sectors)", "    Track 01  MODE1/2352  00:00:00  " + blocks + " sectors",
         "Sector geometry: 2352-byte sectors, 2048 user bytes at offset 16, track offset 0"}},
   };
   uint64_t files = 0, folders = 0;
@@ -109,6 +120,37 @@ TEST_F(CliReadTest, TrackOptionChoosesTheDescriptorsRead) {
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_NE(first.out.find("Volume identifier:      SAMPLE"), npos) << first.out;
   EXPECT_NE(first.err.find("the first track is read (--track N chooses another)"), npos) << first.err;
+}
+
+// --track naming a track the image does not have, or one that holds no data, ends the command
+// with an error instead of reading another track.
+TEST_F(CliReadTest, TrackOptionNamingNoDataTrackIsAnError) {
+  test::WriteSectors(At("mixed.bin"), 0, test::SectorFormat::Mode1Raw, test::ReadFileBytes(At("sample.iso")));
+  const uint64_t sectors = fs::file_size(At("mixed.bin")) / 2352;
+  test::WriteSectors(At("mixed.bin"), sectors, test::SectorFormat::Mode1Raw, std::string(10 * 2048, '\0'));
+  test::WriteFileBytes(At("mixed.cue"), "FILE \"mixed.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                        "  TRACK 02 AUDIO\n    INDEX 01 " + test::MsfText(sectors) + "\n");
+  const struct {
+    Strings args;
+    std::string error;
+  } cases[] = {
+      {{"info", At("sample.iso"), "--track", "2"}, "--track 2: the image holds no track 2, only 1 track"},
+      {{"ls", At("mixed.cue"), "--track", "3"}, "--track 3: the image holds no track 3, only 2 tracks"},
+      {{"info", At("mixed.cue"), "--track", "2"}, "--track 2: track 2 is an audio track, not a data track"},
+      {{"extract", At("mixed.cue"), "-C", At("out"), "--track", "2"}, "--track 2: track 2 is an audio track"},
+      {{"convert", At("mixed.cue"), At("converted.iso"), "--track", "2"}, "--track 2: track 2 is an audio track"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const auto result = RunCli(c.args);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(result.out.empty()) << result.out;
+    EXPECT_NE(result.err.find(c.error), npos) << result.err;
+  }
+  EXPECT_FALSE(fs::exists(At("out")));
+  EXPECT_FALSE(fs::exists(At("converted.iso")));
+  const auto first = RunCli({"info", At("mixed.cue"), "--track", "1"});
+  EXPECT_EQ(first.status, 0) << first.err;
 }
 
 TEST_F(CliReadTest, LsShowsWhatXorrisoSees) {

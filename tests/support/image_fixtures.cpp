@@ -302,7 +302,7 @@ Listing ProjectListing(const TCindervale& project) {
          child = child->NextSibling) {
       const std::string childPath = path + "/" + ShownName(project, *child);
       const bool isFolder = IsDirectory(*child);
-      listing[childPath] = {isFolder, isFolder ? 0 : child->IsoEntry.DataLength()};
+      listing[childPath] = {isFolder, isFolder ? 0 : child->DataSize};
       if (isFolder) folders.emplace_back(child, childPath);
     }
   }
@@ -322,10 +322,14 @@ TDirRec* FindNode(const TCindervale& project, const std::string& path) {
 
 std::string FileFromImage(const TCindervale& project, const TDirRec& node) {
   ImageSectors image(project.FDataFile, project.Geometry());
-  const uint64_t size = node.IsoEntry.DataLength();
-  std::string bytes((size + 2047) / 2048 * 2048, '\0');
-  image.ReadBlocks(node.IsoEntry.Extent(), bytes.size() / 2048, reinterpret_cast<uint8_t*>(bytes.data()));
-  bytes.resize(size);
+  std::vector<TFileExtent> parts = node.SourceParts;
+  if (parts.empty()) parts.push_back({node.IsoEntry.Extent(), static_cast<uint32_t>(node.DataSize)});
+  std::string bytes;
+  for (const TFileExtent& part : parts) {
+    std::string extent((uint64_t{part.Length} + 2047) / 2048 * 2048, '\0');
+    image.ReadBlocks(part.Block, extent.size() / 2048, reinterpret_cast<uint8_t*>(extent.data()));
+    bytes.append(extent, 0, part.Length);
+  }
   return bytes;
 }
 
@@ -389,6 +393,16 @@ std::string CraftedHead(const std::string& rootRecord) {
     bytes.replace(block * 2048 + 1, 6, "CD001\x01");
   };
   descriptor(16, 1);
+  // Volume set size and number, block size and structure version, so a save that keeps the
+  // descriptor's fields gives an image other readers accept.
+  const auto both16 = [&](std::size_t at, uint16_t value) {
+    const char pair[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    bytes.replace(16 * 2048 + at, 4, std::string{pair[0], pair[1], pair[1], pair[0]});
+  };
+  both16(120, 1);
+  both16(124, 1);
+  both16(128, 2048);
+  bytes[16 * 2048 + 881] = 1;
   bytes.replace(16 * 2048 + kRootRecordPosition, rootRecord.size(), rootRecord);
   descriptor(17, '\xFF');
   return bytes;

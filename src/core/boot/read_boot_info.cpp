@@ -45,8 +45,10 @@ std::optional<uint64_t> TreeFileBytesAt(const TCindervale& project, uint32_t blo
 // partition table describes, and a no-emulation image the file of the tree that holds it.
 // Failing those, the catalog's count. Never more than the opened file still holds.
 uint64_t WholeBootImageBytes(const TCindervale& project, ImageSectors& image, const CatalogEntry& entry) {
-  const uint64_t firstSector = uint64_t{entry.loadRba} + static_cast<uint64_t>(std::max(image.Geometry().trackOffset, 0));
-  if (firstSector >= image.SectorCount()) return 0;
+  // A track further on the disc than in its file (an .nrg's later track) has a negative offset.
+  const int64_t sector = int64_t{entry.loadRba} + image.Geometry().trackOffset;
+  if (sector < 0 || static_cast<uint64_t>(sector) >= image.SectorCount()) return 0;
+  const uint64_t firstSector = static_cast<uint64_t>(sector);
   const uint64_t available = std::min((image.SectorCount() - firstSector) * kLogicalBlock, kMaxBootImageBytes);
 
   const uint64_t counted = std::max<uint64_t>(entry.sectorCount, 1) * kBootSectorSize;

@@ -29,7 +29,6 @@ constexpr int64_t kDataDiscSize = 333000LL * 2048;   // 681,984,000
 constexpr int64_t kAudioDiscSize = 333000LL * 2352;  // 783,216,000
 constexpr int64_t kDvdCapacity = 4394967296LL;
 constexpr int64_t kDoubleDvdCapacity = 8789934592LL;
-constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;      // DataLength is 32 bits
 
 struct FileInfo {
   bool isDirectory = false;
@@ -144,6 +143,8 @@ class TCindervale {
   uint16_t FUserDataSize = 2048;
   uint16_t FUserDataOffset = 0;
   int32_t FTrackOffset = 0;
+  // Bytes of FDataFile in front of the track's sector 0: an .nrg's own, or its other tracks.
+  uint64_t FTrackFileOffset = 0;
   int32_t FUdfFileEntriesLba = 0;
   int32_t FUdfFileEntriesBlocks = 0;
   int64_t FFileBlocks = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // One node of the image tree, and the small records the project keeps beside it.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,29 @@ struct TDirEntry {
 static_assert(sizeof(TDirEntry) == 32, "a directory record half is 32 bytes on disc");
 
 constexpr uint8_t kDirectoryFlag = 0x02;
+// The record is not the file's last: its next part follows in the next record.
+constexpr uint8_t kMultiExtentFlag = 0x80;
+
+// A record's data length has 32 bits, so a larger file is written as extents of this many
+// bytes (whole blocks) and a last one with the rest.
+constexpr uint32_t kMaxExtentBytes = 0xFFFFF800;
+
+// How many extents a file of size bytes is written in.
+inline uint64_t ExtentCountFor(uint64_t size) {
+  return size <= 0xFFFFFFFFull ? 1 : (size + kMaxExtentBytes - 1) / kMaxExtentBytes;
+}
+// Bytes of the extent number index (from 0) of a file of size bytes.
+inline uint32_t ExtentLengthFor(uint64_t size, uint64_t index) {
+  if (size <= 0xFFFFFFFFull) return static_cast<uint32_t>(size);
+  const uint64_t before = index * kMaxExtentBytes;
+  return static_cast<uint32_t>(before >= size ? 0 : std::min<uint64_t>(size - before, kMaxExtentBytes));
+}
+
+// One extent of a file read from an image: where its data starts and how many bytes.
+struct TFileExtent {
+  uint32_t Block = 0;
+  uint32_t Length = 0;
+};
 
 struct TUDFFile;  // per-node UDF layout (udf_file.h), made while an image with UDF is saved
 struct TUDFFileDeleter {
@@ -57,11 +81,24 @@ struct TDirRec {
   uint8_t Origin = 0;  // 2: root of a new project or added from disk; 0: from an image or NewFolder
   uint16_t Level = 0;  // 1 for the root
   uint32_t SourceExtent = 0;
+  // A file's bytes, all its extents together; its entries' DataLength holds only the first
+  // extent's. Unused for folders.
+  uint64_t DataSize = 0;
+  // A file the image recorded in several extents: each of them, in order. Empty for a file in
+  // one extent, which its entry (SourceExtent while a save runs) and DataSize describe.
+  std::vector<TFileExtent> SourceParts;
+  // A small file whose bytes a UDF image keeps inside the file's entry rather than in blocks
+  // of their own: those bytes. Empty otherwise.
+  std::vector<uint8_t> EmbeddedData;
   std::unique_ptr<TUDFFile, TUDFFileDeleter> UdfFile;
   std::size_t Position = 0;  // index in the project's node list, kept by the project
 };
 
 inline bool IsDirectory(const TDirRec& node) { return (node.IsoEntry.FileFlags & kDirectoryFlag) != 0; }
+// The size a listing shows: a file's bytes, all its extents together; a folder's record length.
+inline uint64_t ListedSize(const TDirRec& node) {
+  return IsDirectory(node) ? node.IsoEntry.DataLength() : node.DataSize;
+}
 
 // Track mode codes of cue sheets and track lists.
 enum TrackMode : uint8_t {

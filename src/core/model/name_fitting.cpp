@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_set>
+
+#include "core/model/names.h"
 
 namespace voluminar {
 namespace {
@@ -58,30 +61,70 @@ std::string FitToTotal(const SplitName& split, SiblingNames& list, std::size_t t
   return MakeUnique(split.base, extension, list, total - measure.Length(extension), measure);
 }
 
-void FitIsoLevel1(SiblingNames& list, std::size_t i, const NameMeasure& measure) {
+// taken: an earlier sibling holds the name already, so it is numbered even within the limits.
+void FitIsoLevel1(SiblingNames& list, std::size_t i, const NameMeasure& measure, bool taken) {
   const SplitName split = SplitBaseExtension(TrimSpaces(list[i]));
-  if (measure.Length(split.extension) <= kIsoLevel1Extension && measure.Length(split.base) <= kIsoLevel1Base)
+  if (!taken && measure.Length(split.extension) <= kIsoLevel1Extension &&
+      measure.Length(split.base) <= kIsoLevel1Base)
     return;
   const std::string extension = measure.Cut(RemoveSpaces(split.extension), kIsoLevel1Extension);
   list.Replace(i, MakeUnique(split.base, extension, list, kIsoLevel1Base, measure));
 }
 
-void FitIsoLevel2(SiblingNames& list, std::size_t i, const NameMeasure& measure) {
+void FitIsoLevel2(SiblingNames& list, std::size_t i, const NameMeasure& measure, bool taken) {
   const std::string trimmed = TrimSpaces(list[i]);
-  if (measure.Length(trimmed) <= kIsoLevel2Length) return;
+  if (!taken && measure.Length(trimmed) <= kIsoLevel2Length) return;
   list.Replace(i, FitToTotal(SplitBaseExtension(trimmed), list, kIsoLevel2Length, measure));
 }
 
 void FitJoliet(const TextCodec& codec, SiblingNames& list, std::size_t i, std::size_t total,
-               const NameMeasure& measure) {
+               const NameMeasure& measure, bool taken) {
   const std::string& name = list[i];
-  if (measure.Length(name) <= total) return;
+  if (!taken && measure.Length(name) <= total) return;
   SplitName split = SplitBaseExtension(name);
   // Trailing spaces leave the base reaching into the extension; it must still end on a
   // character boundary.
   if (name.back() == ' ') split.base.resize(codec.CutBytes(name, split.base.size()));
   list.Replace(i, FitToTotal(split, list, total, measure));
 }
+
+// A version suffix (";1") is no part of the name being fitted: it is taken off before and put
+// back on the fitted name, so "MAKEFILE.AM;1" is an 8.3 name, and "FILE.TXT;1" and "FILE.TXT"
+// are the same name to every reader.
+std::vector<std::string> TakeOffVersions(std::vector<std::string>& list) {
+  std::vector<std::string> versions(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::size_t start = VersionSuffixStart(list[i]);
+    versions[i] = list[i].substr(start);
+    list[i].resize(start);
+  }
+  return versions;
+}
+
+void PutBackVersions(std::vector<std::string>& list, const std::vector<std::string>& versions) {
+  for (std::size_t i = 0; i < list.size(); ++i) list[i] += versions[i];
+}
+
+// The names of the entries fitted so far, as readers tell them apart: ISO names in any letter
+// case and with or without the separator dot of a name without extension ("README." is shown
+// as "README"), Joliet names exactly.
+class EarlierNames {
+ public:
+  explicit EarlierNames(bool isoNames) : isoNames_(isoNames) {}
+  // A name that reads as no text is never written under another, so it collides with none.
+  bool Holds(const std::string& name) const { return !name.empty() && names_.contains(Key(name)); }
+  void Add(const std::string& name) { names_.insert(Key(name)); }
+
+ private:
+  std::string Key(const std::string& name) const {
+    if (!isoNames_) return name;
+    std::string key = AsciiUpper(name);
+    if (key.size() >= 2 && key.back() == '.' && key[key.size() - 2] != '.') key.pop_back();
+    return key;
+  }
+  bool isoNames_;
+  std::unordered_set<std::string> names_;
+};
 
 }  // namespace
 
@@ -148,21 +191,34 @@ std::string MakeUnique(std::string base, const std::string& extension, SiblingNa
 void FitIsoNames(const TextCodec& codec, std::vector<std::string>& list, uint8_t level) {
   if (level != kIsoLevel1 && level != kIsoLevel2) return;
   const NameMeasure measure(codec, NameMeasure::Unit::Bytes);
+  const std::vector<std::string> versions = TakeOffVersions(list);
   SiblingNames names(std::move(list));
+  // ISO names are upper case: "a.txt" and "A.TXT" from disk are the same one.
+  EarlierNames earlier(/*isoNames=*/true);
   for (std::size_t i = 0; i < names.Size(); ++i) {
-    if (level == kIsoLevel1) FitIsoLevel1(names, i, measure);
-    else FitIsoLevel2(names, i, measure);
+    const bool taken = earlier.Holds(names[i]);
+    if (level == kIsoLevel1) FitIsoLevel1(names, i, measure, taken);
+    else FitIsoLevel2(names, i, measure, taken);
+    earlier.Add(names[i]);
   }
   list = names.Take();
+  PutBackVersions(list, versions);
 }
 
 void FitJolietNames(const TextCodec& codec, std::vector<std::string>& list, uint8_t level) {
   if (level != kJolietStandard && level != kJolietExtended) return;
   const std::size_t total = level == kJolietStandard ? kJolietStandardLength : kJolietExtendedLength;
   const NameMeasure measure(codec, NameMeasure::Unit::Ucs2Units);
+  const std::vector<std::string> versions = TakeOffVersions(list);
   SiblingNames names(std::move(list));
-  for (std::size_t i = 0; i < names.Size(); ++i) FitJoliet(codec, names, i, total, measure);
+  // Joliet keeps letter case, so "a.txt" and "A.TXT" both stay; only equal names collide.
+  EarlierNames earlier(/*isoNames=*/false);
+  for (std::size_t i = 0; i < names.Size(); ++i) {
+    FitJoliet(codec, names, i, total, measure, earlier.Holds(names[i]));
+    earlier.Add(names[i]);
+  }
   list = names.Take();
+  PutBackVersions(list, versions);
 }
 
 }  // namespace voluminar

@@ -1,5 +1,7 @@
 #pragma once
-// Fitting one folder's names to the chosen length limits, unique within the folder.
+// Fitting one folder's names to the chosen length limits, unique within the folder: a name is
+// numbered when it is over the limits or an earlier sibling has it (an ISO name in any letter
+// case, a Joliet name exactly). Version suffixes (";1") are left out of the fitting and kept.
 //
 // The list holds, while it is fitted, the names already fitted (entries before the one being
 // fitted) and the names as they came (entries after it), so a new name never equals a name
@@ -51,8 +53,9 @@ class SiblingNames {
 
   // Where numbering of a stem may resume, keyed by the cut base, the extension (both
   // upper-cased) and the digit count: every lower number of that digit count was taken when
-  // last asked, and a taken name never becomes free again (names within the limits are never
-  // refitted, and a name over them never equals a numbered one).
+  // last asked, and a taken name never becomes free again (a name within the limits is
+  // refitted only when an earlier sibling holds it, which keeps it taken, and a name over them
+  // never equals a numbered one).
   uint32_t& NextNumber(const std::string& stemKey) { return nextNumber_[stemKey]; }
 
  private:

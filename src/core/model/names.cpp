@@ -14,9 +14,23 @@ std::u16string_view UpToZero(const std::u16string& units) {
 
 bool IsJolietByteCount(std::size_t size) { return size >= 2 && size % 2 == 0; }
 
-// NameLen is one byte; a name longer than that is fitted before it is written.
+// An ISO 9660 file name without extension keeps its separator dot on disc ("README.;1",
+// "README."); readers show it as "README", and so does the Joliet name made from it.
+std::string WithoutSeparatorDot(std::string name) {
+  const std::size_t version = VersionSuffixStart(name);
+  if (version >= 2 && name[version - 1] == '.' && name[version - 2] != '.') name.erase(version - 1, 1);
+  return name;
+}
 
 }  // namespace
+
+std::size_t VersionSuffixStart(std::string_view name) {
+  const std::size_t semicolon = name.rfind(';');
+  if (semicolon == std::string_view::npos || semicolon == 0 || semicolon + 1 == name.size() ||
+      name.find_first_not_of("0123456789", semicolon + 1) != std::string_view::npos)
+    return name.size();
+  return semicolon;
+}
 
 bool TextToJolietName(const TextCodec& codec, std::string_view text, TDynaArray& name) {
   if (text.empty()) return false;
@@ -41,7 +55,7 @@ bool IsoToJolietName(const TextCodec& codec, const TDynaArray& isoName, TDynaArr
     name.assign(2, '\0');
     return true;
   }
-  name = Ucs2ToBigEndian(codec.ToUcs2(isoName, kMaxIsoToJolietChars));
+  name = Ucs2ToBigEndian(codec.ToUcs2(WithoutSeparatorDot(isoName), kMaxIsoToJolietChars));
   return true;
 }
 

@@ -19,8 +19,13 @@ constexpr std::size_t kMaxIsoToJolietChars = 255;
 
 enum NameMode { kNameModeIso = 0, kNameModeJoliet = 1 };
 
+// Where a version suffix (";" and digits, as in "README.TXT;1") starts; the name's size when
+// it has none. A name that is only a suffix has none.
+std::size_t VersionSuffixStart(std::string_view name);
+
 bool TextToJolietName(const TextCodec& codec, std::string_view text, TDynaArray& name);
 bool JolietToIsoName(const TextCodec& codec, const TDynaArray& name, TDynaArray& isoName);
+// The separator dot of a name without extension is left out: "README.;1" gives "README;1".
 bool IsoToJolietName(const TextCodec& codec, const TDynaArray& isoName, TDynaArray& name);
 bool TextToIsoName(std::string_view text, TDynaArray& isoName);
 bool NameToString(const TextCodec& codec, const TDynaArray& name, int mode, std::string& text);

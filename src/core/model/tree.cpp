@@ -45,11 +45,6 @@ void TCindervale::AddFromDisk(TDirRec* parent, const std::string& path, const Ca
 TDirRec* TCindervale::AddEntry(TDirRec* parent, TDirRec* lastChild, const std::string& path,
                                const CalendarTime& time, uint64_t size, bool isDirectory) {
   try {
-    if (!isDirectory && size > kMaxFileSize) {
-      interaction_.Error("\"" + path + "\" is 4 GB or larger and cannot be added: "
-                         "an ISO 9660 file is at most 4 GB - 1 byte.");
-      return nullptr;
-    }
     auto owned = std::make_unique<TDirRec>();
     TDirRec& node = *owned;
     node.SourcePath = path;
@@ -82,8 +77,10 @@ TDirRec* TCindervale::AddEntry(TDirRec* parent, TDirRec* lastChild, const std::s
       FTotalSize += static_cast<int64_t>(size);
       RecalcTotals();
       UpdateFillGauge();
-      node.IsoEntry.SetDataLength(static_cast<uint32_t>(size));
-      node.JolietEntry.SetDataLength(static_cast<uint32_t>(size));
+      // A file of 4 GiB or more is written in several extents; its records get their lengths then.
+      node.DataSize = size;
+      node.IsoEntry.SetDataLength(ExtentLengthFor(size, 0));
+      node.JolietEntry.SetDataLength(ExtentLengthFor(size, 0));
     }
     return &node;
   } catch (const std::exception&) {
@@ -135,7 +132,7 @@ bool TCindervale::DeleteNode(TDirRec* node) {
       TDirRec* current = pending.back();
       pending.pop_back();
       doomed.insert(current);
-      if (!IsDirectory(*current)) FTotalSize -= current->IsoEntry.DataLength();
+      if (!IsDirectory(*current)) FTotalSize -= static_cast<int64_t>(current->DataSize);
       for (TDirRec* child = current->FirstChild; child; child = child->NextSibling) pending.push_back(child);
     }
     std::size_t first = FNodes.size();

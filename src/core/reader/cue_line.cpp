@@ -1,6 +1,7 @@
 #include "core/reader/cue_line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -31,6 +32,33 @@ bool IsRegularFile(const std::string& path) {
   return std::filesystem::is_regular_file(path, ignored);
 }
 
+// Lines that name the disc, its tracks or their flags; none of them moves a sector.
+bool IsSkippedCommand(std::string_view command) {
+  for (const char* skipped : {"CATALOG", "TITLE", "PERFORMER", "SONGWRITER", "ISRC", "CDTEXTFILE", "FLAGS"})
+    if (command == skipped) return true;
+  return false;
+}
+
+bool IsWindowsAbsolute(const std::string& name) {
+  return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+}
+
+// Where a FILE name is looked for: as written (slashes for backslashes, completed with the
+// sheet's folder), then, when its folder is not there (a sheet written on another machine),
+// by its last part beside the sheet.
+std::string LocateDataFile(const std::string& name, const std::string& folder) {
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (!path.starts_with('/') && !IsWindowsAbsolute(path))
+    if (std::string found = FindCueDataFile(folder + path); !found.empty()) return found;
+  if (path.starts_with('/'))
+    if (std::string found = FindCueDataFile(path); !found.empty()) return found;
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos && !IsWindowsAbsolute(path)) return {};
+  const std::string last = path.substr(slash == std::string::npos ? 2 : slash + 1);
+  return last.empty() ? std::string() : FindCueDataFile(folder + last);
+}
+
 // FILE "name" type, or FILE name type. The upper-cased line (quotes blanked) decides the
 // tokens; the name keeps the case it has in the sheet, which is how it is looked for on disk.
 int ParseFileLine(const std::string& line, const std::string& upper,
@@ -49,14 +77,27 @@ int ParseFileLine(const std::string& line, const std::string& upper,
     name = line.substr(static_cast<std::size_t>(tokens[1].data() - upper.data()), tokens[1].size());
     type = tokens[2];
   }
-  const std::string path = name.starts_with('/') ? name : folder + name;
-  arg1 = FindCueDataFile(path);
+  if (type != "BINARY") return kCueInvalid;
+  arg1 = LocateDataFile(name, folder);
   if (arg1.empty()) {
-    interaction.Error("File '" + AsciiUpper(path) + "' not exists.");
+    const bool absolute = name.starts_with('/') || name.starts_with('\\') || IsWindowsAbsolute(name);
+    interaction.Error("File '" + (absolute ? name : folder + name) + "' not exists.");
     return kCueInvalid;
   }
   arg2 = type;
-  return arg2 == "BINARY" ? kCueFile : kCueInvalid;
+  return kCueFile;
+}
+
+// INDEX n mm:ss:ff, PREGAP mm:ss:ff, POSTGAP mm:ss:ff: colons separate tokens too.
+int ParseTimeLine(const std::string& upper, std::size_t numbers, std::string& arg1, std::string& arg2,
+                  std::string& arg3, std::string& arg4) {
+  const auto parts = Split(upper, " :");
+  if (parts.size() < 1 + numbers) return kCueInvalid;
+  std::string* args[] = {&arg1, &arg2, &arg3, &arg4};
+  const std::size_t first = numbers == 4 ? 0 : 1;  // a gap's command goes to arg1
+  if (first == 1) arg1 = parts[0];
+  for (std::size_t i = 0; i < numbers; ++i) *args[first + i] = parts[1 + i];
+  return numbers == 4 ? kCueIndex : kCueGap;
 }
 
 }  // namespace
@@ -70,28 +111,26 @@ int ParseCueLine(const std::string& line, std::string& arg1, std::string& arg2, 
   std::string upper = AsciiUpper(line);
   std::replace(upper.begin(), upper.end(), '"', ' ');
   const auto tokens = Split(upper, " ");
-  if (tokens.size() < 3) return kCueInvalid;
+  if (tokens.empty()) return kCueInvalid;
 
   const std::string_view command = tokens[0];
+  if (IsSkippedCommand(command) || (command == "REM" && (tokens.size() < 2 || tokens[1] != "SESSION"))) {
+    arg1 = command;
+    return kCueSkipped;
+  }
+  if (command == "INDEX") return ParseTimeLine(upper, 4, arg1, arg2, arg3, arg4);
+  if (command == "PREGAP" || command == "POSTGAP") return ParseTimeLine(upper, 3, arg1, arg2, arg3, arg4);
+  if (tokens.size() < 3) return kCueInvalid;
   if (command == "FILE") return ParseFileLine(line, upper, tokens, arg1, arg2, folder, interaction);
   if (command == "REM") {
     arg1 = tokens[1];
     arg2 = tokens[2];
-    return arg1 == "SESSION" && IsInteger(arg2) ? kCueRem : kCueInvalid;
+    return IsInteger(arg2) ? kCueRem : kCueInvalid;
   }
   if (command == "TRACK") {
     arg1 = tokens[1];
     arg2 = tokens[2];
     return IsInteger(arg1) && CueTrackMode(arg2) != 0 ? kCueTrack : kCueInvalid;
-  }
-  if (command == "INDEX") {
-    const auto parts = Split(upper, " :");
-    if (parts.size() < 5) return kCueInvalid;
-    arg1 = parts[1];
-    arg2 = parts[2];
-    arg3 = parts[3];
-    arg4 = parts[4];
-    return kCueIndex;
   }
   return kCueInvalid;
 }
@@ -113,33 +152,31 @@ std::string WhyCueLineIsInvalid(const std::string& line) {
   std::replace(upper.begin(), upper.end(), '"', ' ');
   const auto tokens = Split(upper, " ");
   const std::string command = tokens.empty() ? std::string() : std::string(tokens[0]);
-  const bool known = command == "FILE" || command == "REM" || command == "TRACK" || command == "INDEX";
-  if (!known) return (command.empty() ? std::string("this line") : command + " lines") +
-                     " are not read: a sheet holds FILE, REM SESSION, TRACK and INDEX lines only";
+  if (command == "INDEX") return "INDEX needs a number and a time mm:ss:ff";
+  if (command == "PREGAP" || command == "POSTGAP") return command + " needs a time mm:ss:ff";
+  const bool known = command == "FILE" || command == "REM" || command == "TRACK";
+  if (!known)
+    return (command.empty() ? std::string("this line") : command + " lines") +
+           " are not read: a sheet holds FILE, TRACK, INDEX, PREGAP, POSTGAP, REM and text lines";
   if (tokens.size() < 3) {
     if (command == "FILE") return "FILE needs the data file's name and its type, BINARY";
-    if (command == "REM") return "only REM SESSION with a number is read";
-    if (command == "TRACK") return "TRACK needs a number and a mode";
-    return "INDEX needs a number and a time mm:ss:ff";
+    if (command == "REM") return "REM SESSION needs a session number";
+    return "TRACK needs a number and a mode";
   }
   if (command == "FILE") {
     const std::size_t close = line.find('"', line.find('"') + 1);
     const auto rest = close == std::string::npos ? std::vector<std::string_view>(tokens.begin() + 2, tokens.end())
                                                  : Split(std::string_view(upper).substr(close + 1), " ");
     if (rest.empty()) return "FILE needs the data file's type after its name, BINARY";
+    if (rest.front() == "MOTOROLA")
+      return "MOTOROLA data files (samples in big-endian byte order) are not read: the data file must be BINARY";
     if (rest.front() != "BINARY")
       return "file type " + std::string(rest.front()) + " is not supported: the data file must be BINARY";
     return "the data file it names cannot be used";
   }
-  if (command == "REM") {
-    if (tokens[1] != "SESSION") return "only REM SESSION is read, not REM " + std::string(tokens[1]);
-    return "'" + std::string(tokens[2]) + "' is not a session number";
-  }
-  if (command == "TRACK") {
-    if (!IsInteger(tokens[1])) return "'" + std::string(tokens[1]) + "' is not a track number";
-    return std::string(tokens[2]) + " is not a track mode (AUDIO, MODE1/2048, MODE1/2352, MODE2/2336 or MODE2/2352)";
-  }
-  return "INDEX needs a number and a time mm:ss:ff";
+  if (command == "REM") return "'" + std::string(tokens[2]) + "' is not a session number";
+  if (!IsInteger(tokens[1])) return "'" + std::string(tokens[1]) + "' is not a track number";
+  return std::string(tokens[2]) + " is not a track mode (AUDIO, MODE1/2048, MODE1/2352, MODE2/2336 or MODE2/2352)";
 }
 
 std::optional<int32_t> ToInteger(std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
-// The lines of a cue sheet: exactly the shapes our own writers emit, nothing more.
+// The lines of a cue sheet: what our own writers emit and what rippers and burning tools add
+// (text lines, gaps, several data files).
 
 #include <cstdint>
 #include <optional>
@@ -18,12 +19,15 @@ enum CueLineKind : int {
   kCueRem = 1,    // arg1 "SESSION", arg2 session number
   kCueTrack = 2,  // arg1 track number, arg2 mode keyword
   kCueIndex = 3,  // arg1 index number, arg2-4 minutes, seconds, frames
+  kCueSkipped = 4,  // a line that says nothing about where sectors lie (TITLE, FLAGS, REM ...); arg1 the command
+  kCueGap = 5,      // arg1 PREGAP or POSTGAP, arg2-4 minutes, seconds, frames
 };
 
 // Classifies one trimmed line and returns its parts (upper-cased, except a FILE name, which is
 // returned as the path of the file found on disk). folder is the cue sheet's folder ending in
 // '/', or empty for the current folder. A FILE line naming a file that does not exist shows an
-// error box.
+// error box naming it as the sheet spells it. Names written with backslashes are read with
+// slashes; a name whose folder is not there is also looked for beside the sheet.
 int ParseCueLine(const std::string& line, std::string& arg1, std::string& arg2, std::string& arg3,
                  std::string& arg4, const std::string& folder, Interaction& interaction);
 
@@ -33,7 +37,7 @@ void TrimLines(std::vector<std::string>& lines);
 // One line as TrimLines leaves it.
 std::string TrimmedLine(const std::string& line);
 
-// Why a line ParseCueLine finds invalid is not read, for the person: "PREGAP lines are not
+// Why a line ParseCueLine finds invalid is not read, for the person: "MOTOROLA ... is not
 // read", "MODE2/2048 is not a track mode (...)". Looks nothing up on disk.
 std::string WhyCueLineIsInvalid(const std::string& line);
 

@@ -12,23 +12,15 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "core/model/cindervale.h"
-#include "core/reader/bcd.h"
 
 namespace voluminar {
 
 namespace {
 
 const char kAborted[] = "Operation aborted";
-
-// A sheet that breaks the grammar; its text is the box the person sees: the reader's own
-// message first, then where and why.
-class CueSheetRefused : public std::runtime_error {
- public:
-  explicit CueSheetRefused(const std::string& why, const std::string& message = kAborted)
-      : std::runtime_error(message + "\r" + why) {}
-};
 
 // A line as the sheet has it, trimmed, with its number in the file (from 1).
 struct SheetLine {
@@ -48,7 +40,9 @@ std::string Quoted(const std::string& text) {
 
 std::string Where(const SheetLine& line) { return "line " + std::to_string(line.number) + ": " + Quoted(line.text); }
 
-[[noreturn]] void Refuse(const SheetLine& line, const std::string& why) { throw CueSheetRefused(Where(line) + ": " + why); }
+[[noreturn]] void Refuse(const SheetLine& line, const std::string& why) {
+  throw CueSheetError(kAborted, Where(line) + ": " + why);
+}
 
 void Require(bool condition, const SheetLine& line, const std::string& why) {
   if (!condition) Refuse(line, why);
@@ -70,153 +64,254 @@ class ReadOnlyFile {
   int fd_;
 };
 
+// Keeps the box the line parser shows for a missing data file, so the reader can throw it.
+class KeptError final : public Interaction {
+ public:
+  void Error(const std::string& text) override { text_ = text; }
+  void Warning(const std::string&) override {}
+  void Information(const std::string&) override {}
+  Answer AskYesNo(const std::string&) override { return Answer::No; }
+  Answer AskYesNoCancel(const std::string&) override { return Answer::Cancel; }
+  int SelectTrack(const std::vector<TrackChoice>&) override { return -1; }
+  void Progress(int) override {}
+  void ProgressText(const std::string&) override {}
+  void ProcessEvents() override {}
+  // The box kept since the last call, emptied.
+  std::string Take() { return std::exchange(text_, {}); }
+
+ private:
+  std::string text_;
+};
+
 // The cue line parts, reused line after line.
 struct CueArgs {
   std::string a1, a2, a3, a4;
 };
 
-int Parse(const SheetLine& line, CueArgs& args, const std::string& folder, Interaction& ui) {
-  return ParseCueLine(line.text, args.a1, args.a2, args.a3, args.a4, folder, ui);
-}
-
-// A time token as a number; the conversion error's text comes first in the box.
-int32_t ToNumber(const std::string& token, const SheetLine& line) {
-  const auto value = ToInteger(token);
-  if (!value) throw CueSheetRefused(Where(line), "'" + token + "' is not a valid integer value");
-  return *value;
-}
-
 std::string TwoDigits(int number) { return (number < 10 ? "0" : "") + std::to_string(number); }
 
 uint8_t ToBcd(int32_t value) { return static_cast<uint8_t>((value / 10) << 4 | value % 10); }
 
-// A track from its TRACK line's mode and the INDEX line after it. Minutes are not limited to
-// 60, but the record holds two BCD digits of them, so a start past 99 minutes cannot be kept.
-std::unique_ptr<TMyTrack> MakeTrack(int session, uint8_t mode, const CueArgs& index, const SheetLine& line) {
-  const int32_t minutes = ToNumber(index.a2, line);
-  const int32_t seconds = ToNumber(index.a3, line);
-  const int32_t frames = ToNumber(index.a4, line);
-  Require(minutes >= 0 && seconds >= 0 && frames >= 0, line, "a time cannot be negative");
-  Require(frames < 75, line, "frames must be below 75");
-  Require(seconds < 60, line, "seconds must be below 60");
-  Require(minutes <= 99, line, "a start past 99 minutes cannot be kept");
-  auto track = std::make_unique<TMyTrack>();
-  track->Session = static_cast<uint8_t>(session);
-  track->Mode = mode;
-  track->StartMinute = ToBcd(minutes);
-  track->StartSecond = ToBcd(seconds);
-  track->StartFrame = ToBcd(frames);
-  return track;
+// A time token as a number; the conversion error's text comes first in the box.
+int32_t ToNumber(const std::string& token, const SheetLine& line) {
+  const auto value = ToInteger(token);
+  if (!value) throw CueSheetError("'" + token + "' is not a valid integer value", Where(line));
+  return *value;
 }
 
-// Why a line that the grammar has no place for stands where it does.
-std::string WhyMisplaced(int kind, const SheetLine& line) {
-  switch (kind) {
-    case kCueFile: return "a sheet has one FILE line, the first";
-    case kCueIndex: return "an INDEX line must follow a TRACK line, one INDEX for each track";
-    default: return WhyCueLineIsInvalid(line.text);
+// A time mm:ss:ff. Minutes are not limited to 60, but a track record holds two BCD digits of
+// them, so a time past 99 minutes cannot be kept.
+struct CueTime {
+  int32_t minutes = 0, seconds = 0, frames = 0;
+  int64_t Sectors() const { return int64_t{minutes} * 4500 + seconds * 75 + frames; }
+};
+
+CueTime ToTime(const std::string& m, const std::string& s, const std::string& f, const SheetLine& line) {
+  const CueTime time{ToNumber(m, line), ToNumber(s, line), ToNumber(f, line)};
+  Require(time.minutes >= 0 && time.seconds >= 0 && time.frames >= 0, line, "a time cannot be negative");
+  Require(time.frames < 75, line, "frames must be below 75");
+  Require(time.seconds < 60, line, "seconds must be below 60");
+  Require(time.minutes <= 99, line, "a start past 99 minutes cannot be kept");
+  return time;
+}
+
+struct SheetFile {
+  std::string path;
+  int64_t sectors = -1;  // counted in the sector size of the first track with an index in it
+};
+
+struct SheetIndex {
+  int number = 0;
+  std::size_t file = 0;
+  CueTime time;
+  SheetLine line;
+};
+
+struct SheetTrack {
+  int number = 0;
+  uint8_t mode = 0;
+  SheetLine line;
+  std::vector<SheetIndex> indexes;
+  bool pregap = false;
+  bool postgap = false;
+  const SheetIndex* Start() const {
+    for (const SheetIndex& index : indexes)
+      if (index.number == 1) return &index;
+    return nullptr;
   }
-}
+};
 
-// The lines after FILE: REM SESSION n and TRACK n mode + INDEX pairs, numbered without gaps.
-// The INDEX line of each track goes to indexLines, for messages about where tracks start.
-void ReadTracks(const std::vector<SheetLine>& lines, const std::string& folder, Interaction& ui,
-                std::vector<std::unique_ptr<TMyTrack>>& tracks, std::vector<SheetLine>& indexLines) {
-  int session = 0;
-  int track = 0;
-  CueArgs args;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const int kind = Parse(lines[i], args, folder, ui);
-    switch (kind) {
-      case kCueRem: {
-        const auto n = ToInteger(args.a2);
-        Require(n && *n == session + 1 && *n <= std::numeric_limits<uint8_t>::max(), lines[i],
-                session + 1 > std::numeric_limits<uint8_t>::max()
-                    ? "a disc holds at most 255 sessions"
-                    : "sessions are numbered from 1 without gaps: REM SESSION " + TwoDigits(session + 1) +
-                          " was expected here");
-        session = *n;
-        break;
+std::string TrackName(int number) { return "track " + TwoDigits(number); }
+
+// Reads the lines into tracks: FILE lines name the data file of the tracks and indexes after
+// them; each TRACK has its INDEX lines (00 the gap before the data, 01 where the data start,
+// then 02 to 99), a PREGAP before them and a POSTGAP after them; REM SESSION lines stand
+// between tracks; text lines are passed over.
+class SheetReader {
+ public:
+  SheetReader(const std::vector<SheetLine>& lines, std::string folder) : lines_(lines), folder_(std::move(folder)) {}
+
+  void Read(std::vector<std::unique_ptr<TMyTrack>>& out) {
+    first_ = out.size();
+    for (const SheetLine& line : lines_) {
+      const int kind = ParseCueLine(line.text, args_.a1, args_.a2, args_.a3, args_.a4, folder_, kept_);
+      switch (kind) {
+        case kCueSkipped: break;
+        case kCueFile: files_.push_back({args_.a1}); break;
+        case kCueRem: Session(line, out); break;
+        case kCueTrack: Track(line, out); break;
+        case kCueIndex: Index(line); break;
+        case kCueGap: Gap(line); break;
+        default:
+          if (std::string missing = kept_.Take(); !missing.empty()) throw CueSheetError(missing, "");
+          Refuse(line, WhyCueLineIsInvalid(line.text));
       }
-      case kCueTrack: {
-        const auto n = ToInteger(args.a1);
-        Require(n && *n == track + 1, lines[i],
-                "tracks are numbered from 1 without gaps: TRACK " + TwoDigits(track + 1) + " was expected here");
-        ++track;
-        const uint8_t mode = CueTrackMode(args.a2);
-        Require(i + 1 < lines.size(), lines[i], "the last TRACK has no INDEX line after it");
-        ++i;
-        const int next = Parse(lines[i], args, folder, ui);
-        Require(next == kCueIndex, lines[i],
-                next == kCueInvalid ? WhyCueLineIsInvalid(lines[i].text)
-                                    : "the line after a TRACK line must be its INDEX line");
-        if (session == 0) session = 1;
-        tracks.push_back(MakeTrack(session, mode, args, lines[i]));
-        indexLines.push_back(lines[i]);
-        break;
-      }
-      default:
-        Refuse(lines[i], WhyMisplaced(kind, lines[i]));
+    }
+    if (tracks_.empty()) throw CueSheetError(kAborted, "the sheet has no TRACK line");
+    Close(out);
+    SetLengths(out);
+  }
+
+  const std::string& FirstDataFile() const { return files_[tracks_.front().Start()->file].path; }
+
+ private:
+  SheetTrack* Current() { return tracks_.empty() ? nullptr : &tracks_.back(); }
+
+  void Session(const SheetLine& line, std::vector<std::unique_ptr<TMyTrack>>& out) {
+    Require(!Current() || Current()->Start(), line, "REM SESSION stands between tracks, not before a track's INDEX 01");
+    const auto n = ToInteger(args_.a2);
+    Require(n && *n == session_ + 1 && *n <= std::numeric_limits<uint8_t>::max(), line,
+            session_ + 1 > std::numeric_limits<uint8_t>::max()
+                ? "a disc holds at most 255 sessions"
+                : "sessions are numbered from 1 without gaps: REM SESSION " + TwoDigits(session_ + 1) +
+                      " was expected here");
+    Close(out);
+    session_ = *n;
+  }
+
+  void Track(const SheetLine& line, std::vector<std::unique_ptr<TMyTrack>>& out) {
+    Require(!files_.empty(), line, "a TRACK line must follow the FILE line of its data file");
+    const auto n = ToInteger(args_.a1);
+    if (tracks_.empty()) {
+      Require(n && *n >= 1 && *n <= 99, line, "'" + args_.a1 + "' is not a track number from 01 to 99");
+    } else {
+      const int expected = tracks_.back().number + 1;
+      Require(n && *n == expected && expected <= 99, line,
+              expected > 99 ? std::string("a disc holds at most 99 tracks")
+                            : "tracks are numbered without gaps: TRACK " + TwoDigits(expected) + " was expected here");
+    }
+    Close(out);
+    if (session_ == 0) session_ = 1;
+    tracks_.push_back({*n, CueTrackMode(args_.a2), line, {}, false, false});
+  }
+
+  void Index(const SheetLine& line) {
+    SheetTrack* track = Current();
+    Require(track != nullptr, line, "an INDEX line must follow a TRACK line");
+    const auto n = ToInteger(args_.a1);
+    const int expected = track->indexes.empty() ? -1 : track->indexes.back().number + 1;
+    Require(n && *n >= 0 && *n <= 99, line, "'" + args_.a1 + "' is not an index number from 00 to 99");
+    Require(expected < 0 ? *n <= 1 : *n == expected, line,
+            expected < 0 ? std::string("a track's first INDEX is 00 or 01")
+                         : "a track's indexes are numbered without gaps: INDEX " + TwoDigits(expected) +
+                               " was expected here");
+    Require(!track->postgap, line, "POSTGAP comes after a track's INDEX lines");
+    track->indexes.push_back({*n, files_.size() - 1, ToTime(args_.a2, args_.a3, args_.a4, line), line});
+  }
+
+  void Gap(const SheetLine& line) {
+    SheetTrack* track = Current();
+    Require(track != nullptr, line, args_.a1 + " belongs to a track: it must follow a TRACK line");
+    ToTime(args_.a2, args_.a3, args_.a4, line);
+    if (args_.a1 == "PREGAP") {
+      Require(track->indexes.empty() && !track->pregap, line, "PREGAP comes once, before the track's INDEX lines");
+      track->pregap = true;
+    } else {
+      Require(track->Start() && !track->postgap, line, "POSTGAP comes once, after the track's INDEX 01");
+      track->postgap = true;
     }
   }
-}
 
-int64_t StartSector(const TMyTrack& track) {
-  return int64_t{BcdToInt(track.StartMinute)} * 4500 + BcdToInt(track.StartSecond) * 75 +
-         BcdToInt(track.StartFrame);
-}
-
-// Sectors of the data file in the first track's sector size, the last one counted when partial.
-int64_t DataFileSectors(const std::string& dataFile, uint8_t firstMode) {
-  const std::uintmax_t size = std::filesystem::file_size(dataFile);
-  const auto bytes = static_cast<std::uintmax_t>(CueSectorBytes(firstMode));
-  return static_cast<int64_t>(size / bytes + (size % bytes != 0 ? 1 : 0));
-}
-
-// Each track runs to the next one's start; the last one to one sector before the file's end.
-void SetLengths(std::vector<std::unique_ptr<TMyTrack>>& tracks, std::size_t first, int64_t sectors,
-                const std::vector<SheetLine>& indexLines) {
-  for (std::size_t i = first; i < tracks.size(); ++i) {
-    const SheetLine& line = indexLines[i - first];
-    const int64_t start = StartSector(*tracks[i]);
-    Require(start < sectors - 1, line,
-            "track " + TwoDigits(static_cast<int>(i - first + 1)) + " starts at sector " + std::to_string(start) +
-                "; a track must start before the last sector of the data file (" +
-                std::to_string(std::max<int64_t>(sectors - 1, 0)) + ")");
-    if (i == first) continue;
-    const int64_t previous = StartSector(*tracks[i - 1]);
-    Require(start > previous, line,
-            "track " + TwoDigits(static_cast<int>(i - first + 1)) + " must start after the track before it");
-    tracks[i - 1]->Length = static_cast<int32_t>(start - previous);
+  // The track read last is whole: it must say where its data start.
+  void Close(std::vector<std::unique_ptr<TMyTrack>>& out) {
+    if (out.size() - first_ == tracks_.size()) return;
+    const SheetTrack& track = tracks_.back();
+    const SheetIndex* start = track.Start();
+    Require(start != nullptr, track.line, TrackName(track.number) + " has no INDEX 01 line, so where its data start is not known");
+    auto record = std::make_unique<TMyTrack>();
+    record->Session = static_cast<uint8_t>(session_);
+    record->Mode = track.mode;
+    record->StartMinute = ToBcd(start->time.minutes);
+    record->StartSecond = ToBcd(start->time.seconds);
+    record->StartFrame = ToBcd(start->time.frames);
+    record->SourcePath = files_[start->file].path;
+    out.push_back(std::move(record));
   }
-  const int64_t length = sectors - 1 - StartSector(*tracks.back());
-  Require(length <= std::numeric_limits<int32_t>::max(), indexLines.back(), "the last track is too long");
-  tracks.back()->Length = static_cast<int32_t>(length);
-}
 
-// The lines left once trimmed, with their numbers in the file.
-std::vector<SheetLine> NumberedLines(const std::vector<std::string>& lines) {
+  // Sectors of a data file, counted in the sector size of its first track, the last one counted
+  // when partial.
+  int64_t FileSectors(std::size_t file, uint8_t mode) {
+    if (files_[file].sectors < 0) {
+      const std::uintmax_t size = std::filesystem::file_size(files_[file].path);
+      const auto bytes = static_cast<std::uintmax_t>(CueSectorBytes(mode));
+      files_[file].sectors = static_cast<int64_t>(size / bytes + (size % bytes != 0 ? 1 : 0));
+    }
+    return files_[file].sectors;
+  }
+
+  // A track's data run from its INDEX 01 to the first index of the next track in the same
+  // file (its gap is not the track's data), or to the end of that file.
+  void SetLengths(std::vector<std::unique_ptr<TMyTrack>>& out) {
+    for (const SheetTrack& track : tracks_)
+      for (const SheetIndex& index : track.indexes) FileSectors(index.file, track.mode);
+    for (std::size_t i = 0; i < tracks_.size(); ++i) {
+      const SheetTrack& track = tracks_[i];
+      for (std::size_t k = 1; k < track.indexes.size(); ++k) {
+        const SheetIndex &before = track.indexes[k - 1], &index = track.indexes[k];
+        Require(index.file != before.file || index.time.Sectors() > before.time.Sectors(), index.line,
+                "an INDEX must lie after the one before it");
+      }
+      const SheetIndex& start = *track.Start();
+      const int64_t sectors = files_[start.file].sectors;
+      const int64_t first = start.time.Sectors();
+      Require(first < sectors, start.line,
+              TrackName(track.number) + " starts at sector " + std::to_string(first) +
+                  "; a track must start before the end of its data file (" + std::to_string(sectors) + " sectors)");
+      int64_t end = sectors;
+      if (i + 1 < tracks_.size()) {
+        for (const SheetIndex& next : tracks_[i + 1].indexes) {
+          if (next.file != start.file) continue;
+          Require(next.time.Sectors() > first, next.line,
+                  TrackName(tracks_[i + 1].number) + " must start after the track before it");
+          end = next.time.Sectors();
+          break;
+        }
+      }
+      Require(end - first <= std::numeric_limits<int32_t>::max(), start.line, TrackName(track.number) + " is too long");
+      out[first_ + i]->Length = static_cast<int32_t>(end - first);
+    }
+  }
+
+  const std::vector<SheetLine>& lines_;
+  const std::string folder_;
+  KeptError kept_;
+  CueArgs args_;
+  std::vector<SheetFile> files_;
+  std::vector<SheetTrack> tracks_;
+  int session_ = 0;
+  std::size_t first_ = 0;
+};
+
+// The lines left once trimmed, with their numbers in the file. A UTF-8 byte-order mark is
+// not part of the first line.
+std::vector<SheetLine> NumberedLines(std::vector<std::string> lines) {
+  if (!lines.empty() && lines.front().starts_with("\xEF\xBB\xBF")) lines.front().erase(0, 3);
   std::vector<SheetLine> kept;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string text = TrimmedLine(lines[i]);
     if (!text.empty()) kept.push_back({i + 1, std::move(text)});
   }
   return kept;
-}
-
-// Why the first line is not a FILE line the sheet can be read with; empty when the reason
-// is a box shown already (a data file that is not there).
-std::string WhyNotFirst(const SheetLine& first, int kind) {
-  if (first.text.starts_with("\xEF\xBB\xBF"))
-    return Where({first.number, first.text.substr(3)}) +
-           ": the sheet begins with a UTF-8 byte-order mark (EF BB BF), which is not read";
-  if (first.text.starts_with("\xFF\xFE") || first.text.starts_with("\xFE\xFF"))
-    return "line " + std::to_string(first.number) +
-           ": the sheet is UTF-16 text (it begins with a byte-order mark); sheets are read as 8-bit text";
-  if (kind != kCueInvalid || !AsciiUpper(first.text).starts_with("FILE"))
-    return Where(first) + ": the first line must be FILE";
-  const std::string why = WhyCueLineIsInvalid(first.text);
-  return why == "the data file it names cannot be used" ? std::string() : Where(first) + ": " + why;
 }
 
 }  // namespace
@@ -256,31 +351,35 @@ std::string CueFolder(const std::string& cueFile) {
   return slash == std::string::npos ? std::string() : cueFile.substr(0, slash + 1);
 }
 
+CueSheetError::CueSheetError(const std::string& message, const std::string& where)
+    : std::runtime_error(where.empty() ? message : message + "\r" + where), message_(message), where_(where) {}
+
+std::string CueSheetError::Explanation() const {
+  if (where_.empty()) return message_;
+  return message_ == kAborted ? where_ : where_ + ": " + message_;
+}
+
+std::string ReadCueSheet(const std::string& cueFile, std::vector<std::unique_ptr<TMyTrack>>& tracks) {
+  std::vector<std::string> text;
+  if (!ReadCueLines(cueFile, text))
+    throw CueSheetError(kAborted, "the sheet is larger than " + std::to_string(kMaxCueSheetBytes >> 20) +
+                                      " MiB; a cue sheet is a few hundred bytes");
+  const std::vector<SheetLine> lines = NumberedLines(std::move(text));
+  if (lines.size() < 3)
+    throw CueSheetError(kAborted, "the sheet has " + std::to_string(lines.size()) +
+                                      " lines that are not empty; it needs at least FILE, TRACK and INDEX");
+  const std::string& first = lines.front().text;
+  if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF"))
+    throw CueSheetError(kAborted, "line " + std::to_string(lines.front().number) +
+                                      ": the sheet is UTF-16 text (it begins with a byte-order mark); sheets are read as 8-bit text");
+  SheetReader reader(lines, CueFolder(cueFile));
+  reader.Read(tracks);
+  return reader.FirstDataFile();
+}
+
 bool TCindervale::OpenCueSheet(const std::string& cueFile) {
   try {
-    std::vector<std::string> text;
-    if (!ReadCueLines(cueFile, text))
-      throw CueSheetRefused("the sheet is larger than " + std::to_string(kMaxCueSheetBytes >> 20) +
-                            " MiB; a cue sheet is a few hundred bytes");
-    const std::vector<SheetLine> lines = NumberedLines(text);
-    if (lines.size() < 3)
-      throw CueSheetRefused("the sheet has " + std::to_string(lines.size()) +
-                            " lines that are not empty; it needs at least FILE, TRACK and INDEX");
-
-    const std::string folder = CueFolder(cueFile);
-    CueArgs args;
-    const int firstKind = Parse(lines[0], args, folder, interaction_);
-    if (firstKind != kCueFile) {
-      if (const std::string why = WhyNotFirst(lines[0], firstKind); !why.empty()) throw CueSheetRefused(why);
-      return false;
-    }
-    FDataFile = args.a1;
-
-    const std::size_t first = FTracks.size();
-    std::vector<SheetLine> indexLines;
-    ReadTracks(lines, folder, interaction_, FTracks, indexLines);
-    if (FTracks.size() == first) throw CueSheetRefused("the sheet has no TRACK line");
-    SetLengths(FTracks, first, DataFileSectors(FDataFile, FTracks[first]->Mode), indexLines);
+    FDataFile = ReadCueSheet(cueFile, FTracks);
     return true;
   } catch (const std::exception& error) {
     // A refused sheet, a time that is not a number, or a file that cannot be read.

@@ -3,15 +3,36 @@
 // the project); its line grammar is in cue_line.h.
 
 #include <cstddef>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/model/dir_rec.h"
 #include "core/reader/cue_line.h"
 
 namespace voluminar {
 
 // Sheets are a few hundred bytes; anything larger is not one of ours and is not read.
 constexpr std::size_t kMaxCueSheetBytes = 1 << 20;
+
+// A sheet that cannot be used. what() is the box the person sees: the reader's own message
+// ("Operation aborted", or the one of a conversion or a missing file), then where and why.
+class CueSheetError : public std::runtime_error {
+ public:
+  CueSheetError(const std::string& message, const std::string& where);
+  // The same as one sentence, for a warning that goes on without the sheet.
+  std::string Explanation() const;
+
+ private:
+  std::string message_;
+  std::string where_;
+};
+
+// Reads a cue sheet: appends one track for each TRACK line to tracks (SourcePath the data file
+// that holds it; a refusal leaves those read so far) and returns the data file of the first
+// track. Throws CueSheetError, or std::exception when the sheet cannot be read at all.
+std::string ReadCueSheet(const std::string& cueFile, std::vector<std::unique_ptr<TMyTrack>>& tracks);
 
 // The sheet's lines, split at CR, LF or CR LF, untrimmed. False, without reading, when the
 // file holds more than kMaxCueSheetBytes. Throws std::system_error when it cannot be read.

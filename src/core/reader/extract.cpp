@@ -199,7 +199,7 @@ bool Extraction::CopyFile(int folderFd, const std::string& folderPath, const TDi
   const std::string path = folderPath + name;
   try {
     // The image first, so that a missing image leaves no empty file behind.
-    if (node.IsoEntry.DataLength() > 0) Image();
+    if (node.DataSize > 0) Image();
   } catch (const std::exception& failure) {
     Failure(path, failure.what());
     return false;
@@ -250,8 +250,7 @@ bool Extraction::CopyFile(int folderFd, const std::string& folderPath, const TDi
 
 bool Extraction::CopyData(int target, const TDirRec& node, const std::string& path) {
   Interaction& interaction = project_.UserInteraction();
-  const uint64_t size = node.IsoEntry.DataLength();
-  const uint64_t extent = node.IsoEntry.Extent();
+  const uint64_t size = node.DataSize;
   uint64_t written = 0;
   const auto stopWhenCancelled = [&] {
     interaction.ProcessEvents();
@@ -267,39 +266,55 @@ bool Extraction::CopyData(int target, const TDirRec& node, const std::string& pa
                         std::to_string(written) + " of its " + std::to_string(size) + " bytes were extracted.");
     return false;
   };
-
-  // Blocks that lie plain in the image file are copied inside the kernel, in steps that
-  // still let progress and Cancel through.
-  if (const std::optional<uint64_t> start = Image().PlainBlockOffset(extent); start && kernelCopy_) {
-    while (written < size) {
-      stopWhenCancelled();
-      const uint64_t want = std::min(size - written, kKernelCopyStep);
-      bool unsupported = false;
-      const uint64_t copied = KernelCopy(Image().Descriptor(), *start + written, target, want, &unsupported, path);
-      if (unsupported) {
-        kernelCopy_ = false;
-        break;
+  // Whole when every byte of the extent was there.
+  const auto copyExtent = [&](uint64_t extent, uint64_t length) {
+    uint64_t done = 0;
+    // Blocks that lie plain in the image file are copied inside the kernel, in steps that
+    // still let progress and Cancel through.
+    if (const std::optional<uint64_t> start = Image().PlainBlockOffset(extent); start && kernelCopy_) {
+      while (done < length) {
+        stopWhenCancelled();
+        const uint64_t want = std::min(length - done, kKernelCopyStep);
+        bool unsupported = false;
+        const uint64_t copied = KernelCopy(Image().Descriptor(), *start + done, target, want, &unsupported, path);
+        if (unsupported) {
+          kernelCopy_ = false;
+          break;
+        }
+        done += copied;
+        written += copied;
+        if (copied < want) return false;
       }
-      written += copied;
-      if (copied < want) return incomplete();
     }
-  }
 
-  // Raw sectors, or files the kernel cannot copy between: through a buffer that stays in
-  // the processor's cache. Whatever was copied so far is whole blocks.
-  uint64_t block = extent + written / kLogicalBlock;
-  while (written < size) {
-    stopWhenCancelled();
-    const uint64_t want = std::min<uint64_t>(size - written, kChunkBytes);
-    const uint64_t blocks = (want + kLogicalBlock - 1) / kLogicalBlock;
-    uint8_t* buffer = Buffer(static_cast<std::size_t>(blocks * kLogicalBlock));
-    const uint64_t got = Image().ReadBlocks(block, blocks, buffer);
-    const auto take = static_cast<std::size_t>(std::min<uint64_t>(want, got * kLogicalBlock));
-    WriteAll(target, buffer, take, path);
-    written += take;
-    block += blocks;
-    if (got < blocks) return incomplete();
+    // Raw sectors, or files the kernel cannot copy between: through a buffer that stays in
+    // the processor's cache. Whatever was copied so far is whole blocks.
+    uint64_t block = extent + done / kLogicalBlock;
+    while (done < length) {
+      stopWhenCancelled();
+      const uint64_t want = std::min<uint64_t>(length - done, kChunkBytes);
+      const uint64_t blocks = (want + kLogicalBlock - 1) / kLogicalBlock;
+      uint8_t* buffer = Buffer(static_cast<std::size_t>(blocks * kLogicalBlock));
+      const uint64_t got = Image().ReadBlocks(block, blocks, buffer);
+      const auto take = static_cast<std::size_t>(std::min<uint64_t>(want, got * kLogicalBlock));
+      WriteAll(target, buffer, take, path);
+      done += take;
+      written += take;
+      block += blocks;
+      if (got < blocks) return false;
+    }
+    return true;
+  };
+
+  // A file in several extents is their bytes one after the other; the first one the image
+  // cuts short ends it.
+  if (!node.EmbeddedData.empty()) {
+    WriteAll(target, node.EmbeddedData.data(), node.EmbeddedData.size(), path);
+    return true;
   }
+  if (node.SourceParts.empty()) return copyExtent(node.IsoEntry.Extent(), size) || incomplete();
+  for (const TFileExtent& part : node.SourceParts)
+    if (!copyExtent(part.Block, part.Length)) return incomplete();
   return true;
 }
 

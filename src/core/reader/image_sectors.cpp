@@ -56,7 +56,9 @@ std::size_t ImageSectors::ReadRaw(uint64_t offset, std::size_t size, uint8_t* ou
 
 std::optional<uint64_t> ImageSectors::PlainBlockOffset(uint64_t block) const {
   if (geometry_.sectorSize != kLogicalBlock || geometry_.userDataOffset != 0) return std::nullopt;
-  return (block + static_cast<uint64_t>(geometry_.trackOffset)) * kLogicalBlock;
+  const int64_t sector = static_cast<int64_t>(block) + geometry_.trackOffset;
+  if (sector < 0) return std::nullopt;
+  return geometry_.fileOffset + static_cast<uint64_t>(sector) * kLogicalBlock;
 }
 
 uint64_t ImageSectors::ReadSectors(uint64_t first, uint64_t count, uint8_t* out) {
@@ -65,7 +67,7 @@ uint64_t ImageSectors::ReadSectors(uint64_t first, uint64_t count, uint8_t* out)
   std::memset(out + available * kLogicalBlock, 0, (count - available) * kLogicalBlock);
   if (available == 0) return 0;
   if (sectorSize == kLogicalBlock && geometry_.userDataOffset == 0) {
-    ReadRaw(first * sectorSize, available * kLogicalBlock, out);
+    ReadRaw(geometry_.fileOffset + first * sectorSize, available * kLogicalBlock, out);
     return available;
   }
   // Raw sectors: read a run of them, then gather each sector's 2048 user bytes.
@@ -73,7 +75,8 @@ uint64_t ImageSectors::ReadSectors(uint64_t first, uint64_t count, uint8_t* out)
   std::vector<uint8_t> raw(static_cast<std::size_t>(std::min<uint64_t>(available, 256) * sectorSize));
   for (uint64_t done = 0; done < available;) {
     const uint64_t run = std::min<uint64_t>(available - done, 256);
-    ReadRaw((first + done) * sectorSize, static_cast<std::size_t>(run * sectorSize), raw.data());
+    ReadRaw(geometry_.fileOffset + (first + done) * sectorSize, static_cast<std::size_t>(run * sectorSize),
+            raw.data());
     for (uint64_t s = 0; s < run; ++s) {
       uint8_t* block = out + (done + s) * kLogicalBlock;
       std::memcpy(block, raw.data() + s * sectorSize + geometry_.userDataOffset, take);

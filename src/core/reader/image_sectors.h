@@ -16,7 +16,10 @@ struct SectorGeometry {
   uint16_t sectorSize = 2048;      // bytes of one sector in the file
   uint16_t userDataSize = 2048;    // bytes of user data in a sector
   uint16_t userDataOffset = 0;     // where they start
-  int32_t trackOffset = 0;         // sectors in front of logical block 0
+  int32_t trackOffset = 0;         // sectors in front of logical block 0; negative for a
+                                   // track that starts further on the disc than in the file
+  uint64_t fileOffset = 0;         // bytes in front of sector 0 (a container's own, or its
+                                   // other tracks)
 };
 
 class OpenedImage;
@@ -35,13 +38,16 @@ class ImageSectors {
   const SectorGeometry& Geometry() const { return geometry_; }
   uint64_t FileSize() const { return fileSize_; }
   // Sectors the file holds whole.
-  uint64_t SectorCount() const { return fileSize_ / geometry_.sectorSize; }
+  uint64_t SectorCount() const {
+    return fileSize_ > geometry_.fileOffset ? (fileSize_ - geometry_.fileOffset) / geometry_.sectorSize : 0;
+  }
 
   // Copies the user data of count file sectors from sector `first` on, each into 2048 bytes
   // of out (never more, whatever the geometry says). Sectors past the end of the file are
   // left out: returns how many sectors were there; their blocks are filled, the rest zeroed.
   uint64_t ReadSectors(uint64_t first, uint64_t count, uint8_t* out);
-  // The same for logical blocks, which stand trackOffset sectors into the file.
+  // The same for logical blocks, which stand trackOffset sectors into the file (a block in
+  // front of sector 0 wraps to a number past the end, so it reads as missing).
   uint64_t ReadBlocks(uint64_t block, uint64_t count, uint8_t* out) {
     return ReadSectors(block + static_cast<uint64_t>(geometry_.trackOffset), count, out);
   }

@@ -11,11 +11,17 @@
 #include <memory>
 
 #include "core/model/cindervale.h"
+#include "core/model/name_fitting.h"
 #include "core/model/names.h"
 #include "core/platform/path_text.h"
 #include "core/reader/bcd.h"
+#include "core/reader/cue_sheet.h"
 #include "core/reader/image_sectors.h"
+#include "core/reader/nrg_image.h"
 #include "core/reader/opened_image.h"
+#include "core/reader/track_origin.h"
+#include "core/reader/udf_probe.h"
+#include "core/reader/udf_reader.h"
 
 namespace voluminar {
 namespace {
@@ -30,8 +36,15 @@ bool Exists(const std::string& path) {
   return fs::exists(path, error);
 }
 
+constexpr uint8_t kSupplementaryType = 2;
+constexpr uint8_t kTerminatorType = 255;
+
 bool IsDescriptor(const uint8_t* block) { return std::memcmp(block + 1, "CD001\x01", 6) == 0; }
-bool HasJolietEscape(const uint8_t* block) { return block[88] == '%' && block[89] == '/'; }
+// Version 2 is an ISO 9660:1999 descriptor, which may stand before the Joliet one.
+bool IsAnyVersionDescriptor(const uint8_t* block) { return std::memcmp(block + 1, "CD001", 5) == 0; }
+bool IsJolietDescriptor(const uint8_t* block) {
+  return block[0] == kSupplementaryType && IsDescriptor(block) && block[88] == '%' && block[89] == '/';
+}
 
 // The cue sheet beside a .bin: the same name with .cue, in either letter case.
 std::string CueBeside(const std::string& binFile) {
@@ -70,6 +83,29 @@ std::string TrackText(int number, const TMyTrack& track, const std::string& mode
 
 bool IsDataMode(uint8_t mode) { return mode >= kModeMode1_2048 && mode <= kModeMode2_2352; }
 
+// Bytes of the audio: every data file a sheet names, each once; the opened file's size when
+// the tracks name none.
+uint64_t DataFilesSize(const std::vector<std::unique_ptr<TMyTrack>>& tracks, uint64_t openedSize) {
+  std::vector<std::string> files;
+  uint64_t total = 0;
+  for (const auto& track : tracks) {
+    if (track->SourcePath.empty() || std::find(files.begin(), files.end(), track->SourcePath) != files.end()) continue;
+    files.push_back(track->SourcePath);
+    total += fs::file_size(track->SourcePath);
+  }
+  return files.empty() ? openedSize : total;
+}
+
+// The mode of an image without a track list: raw sectors by the sync pattern and the mode
+// byte of the first sector's header, else plain 2048-byte blocks.
+uint8_t FileSectorMode(const OpenedImage& file) {
+  ImageSectors probe(file, {});
+  uint8_t head[16] = {};
+  if (probe.ReadRaw(0, sizeof head, head) < sizeof kSync || std::memcmp(head, kSync, sizeof kSync) != 0)
+    return kModeMode1_2048;
+  return head[15] == 2 ? kModeMode2_2352 : kModeMode1_2352;
+}
+
 }  // namespace
 
 bool TCindervale::CheckVideoCD() {
@@ -96,17 +132,34 @@ bool TCindervale::OpenImage(const std::string& fileName) {
                                           : kSourceOther;
     FTracks.clear();
     SectorGeometry geometry;
+    std::optional<NrgLayout> nrg;
     FSessionStart = 0;
 
     if (FSourceFormat == kSourceIso) {
-      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, kModeMode1_2048, 0, 0, 0, 0, {}}));
-      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{0, 0, 0, 0, 0, 0, {}}));
       FImageFile = FDataFile = fileName;
       opened_ = std::make_unique<OpenedImage>(FDataFile);
+      // Raw sectors under the name .iso are read as they are, as under .img.
+      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, FileSectorMode(*opened_), 0, 0, 0, 0, {}}));
+      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{0, 0, 0, 0, 0, 0, {}}));
+      geometry = GeometryOfMode(FTracks.front()->Mode, geometry);
     } else {
-      const std::string cue = extension == ".cue" ? fileName : extension == ".bin" ? CueBeside(fileName) : "";
+      std::string cue = extension == ".cue" ? fileName : extension == ".bin" ? CueBeside(fileName) : "";
+      if (!cue.empty() && extension == ".bin") {
+        // The .bin is the image whatever becomes of its sheet: one that cannot be used is left aside.
+        try {
+          FDataFile = ReadCueSheet(cue, FTracks);
+        } catch (const std::exception& refused) {
+          const auto* sheetError = dynamic_cast<const CueSheetError*>(&refused);
+          interaction_.Warning("The cue sheet '" + cue + "' beside '" + fileName + "' is not used: " +
+                               (sheetError ? sheetError->Explanation() : std::string(refused.what())) +
+                               "\rThe .bin is read as a raw image without it.");
+          FTracks.clear();
+          cue.clear();
+        }
+      } else if (!cue.empty() && !OpenCueSheet(cue)) {
+        return false;
+      }
       if (!cue.empty()) {
-        if (!OpenCueSheet(cue)) return false;
         FImageFile = cue;
         opened_ = std::make_unique<OpenedImage>(FDataFile);
       } else {
@@ -114,19 +167,35 @@ bool TCindervale::OpenImage(const std::string& fileName) {
         opened_ = std::make_unique<OpenedImage>(FDataFile);
         FImageFile = FreeCueName(fileName);
         ImageSectors probe(*opened_, {});
-        uint8_t head[12] = {};
-        const bool raw = probe.ReadRaw(0, sizeof head, head) == sizeof head && std::memcmp(head, kSync, 12) == 0;
-        FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, raw ? kModeMode1_2352 : kModeMode1_2048, 0, 0, 0, 0, {}}));
+        if (FSourceFormat == kSourceNrg) nrg = ReadNrgLayout(probe);
+        if (nrg) {
+          FTracks = NrgTrackList(*nrg);
+        } else {
+          FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, FileSectorMode(*opened_), 0, 0, 0, 0, {}}));
+        }
       }
       FKind = kKindData;
-      geometry.trackOffset = FSourceFormat == kSourceNrg ? kNrgTrackOffset : 0;
+      // An .nrg without its footer is taken as sectors alone, 150 of them in front of block 0.
+      geometry.trackOffset = FSourceFormat == kSourceNrg && !nrg ? kNrgTrackOffset : 0;
 
       const uint8_t mode = FTracks.front()->Mode;
       if (IsDataMode(mode) && !CheckVideoCD()) ChooseTrack();
-      geometry = GeometryOfMode(mode, geometry);
+      geometry = nrg ? NrgTrackGeometry(nrg->tracks[FDataTrack])
+                     : GeometryOfMode(IsDataMode(mode) ? FTracks[FDataTrack]->Mode : mode, geometry);
+      if (!nrg && IsDataMode(mode)) {
+        // A sheet of several data files: the chosen track's own file is read.
+        if (const std::string file = FTracks[FDataTrack]->SourcePath; !file.empty() && file != FDataFile) {
+          FDataFile = file;
+          opened_ = std::make_unique<OpenedImage>(FDataFile);
+        }
+        const int32_t origin = TrackBlockOrigin(*opened_, geometry, FSessionStart);
+        geometry.trackOffset += origin;
+        FSessionStart -= origin;
+      }
+      if (nrg) FSessionStart = nrg->tracks[FDataTrack].startLba;
       if (mode == kModeAudio) {
         FKind = kKindAudio;
-        FTotalSize = static_cast<int64_t>(ImageSectors(*opened_, {}).FileSize());
+        FTotalSize = static_cast<int64_t>(nrg ? nrg->TrackBytes() : DataFilesSize(FTracks, ImageSectors(*opened_, {}).FileSize()));
         RecalcTotals();
         SetGeometry(geometry);
         return true;
@@ -174,10 +243,11 @@ void TCindervale::SetGeometry(const SectorGeometry& geometry) {
   FUserDataSize = geometry.userDataSize;
   FUserDataOffset = geometry.userDataOffset;
   FTrackOffset = geometry.trackOffset;
+  FTrackFileOffset = geometry.fileOffset;
 }
 
 SectorGeometry TCindervale::Geometry() const {
-  return {FSectorSize, FUserDataSize, FUserDataOffset, FTrackOffset};
+  return {FSectorSize, FUserDataSize, FUserDataOffset, FTrackOffset, FTrackFileOffset};
 }
 
 bool TCindervale::ReadVolume(SectorGeometry geometry) {
@@ -186,7 +256,7 @@ bool TCindervale::ReadVolume(SectorGeometry geometry) {
   if (geometry.sectorSize == 2352) {
     ImageSectors probe(*opened_, geometry);
     uint8_t header[16] = {};
-    const uint64_t at = (uint64_t(geometry.trackOffset) + uint64_t(FSessionStart) + 16) * 2352;
+    const uint64_t at = geometry.fileOffset + (uint64_t(geometry.trackOffset) + uint64_t(FSessionStart) + 16) * 2352;
     if (probe.ReadRaw(at, sizeof header, header) == sizeof header && std::memcmp(header, kSync, 12) == 0)
       geometry.userDataOffset = header[15] == 2 ? 24 : header[15] == 1 ? 16 : geometry.userDataOffset;
   }
@@ -196,18 +266,28 @@ bool TCindervale::ReadVolume(SectorGeometry geometry) {
   const uint64_t descriptorBase = uint64_t(FSessionStart);
   image.ReadBlocks(descriptorBase + 16, 1, FPvd.data());
   if (FPvd[0] != 1 || !IsDescriptor(FPvd.data())) {
+    // No ISO 9660 tree: an image with only a UDF file system opens from that.
+    if (HasUdfVolume(image)) {
+      ClearNodes();
+      ImportUdfTree(*this, image);
+      FKind = kKindData;
+      RecalcTotals();
+      UpdateFillGauge();
+      return true;
+    }
     interaction_.Error("Unknown file format.");
     return false;
   }
-  // The Joliet search: every descriptor keeps it going, the end of the file stops it.
+  // The Joliet search: every descriptor keeps it going; the set's terminator, a block that is
+  // no descriptor, or the end of the file stops it.
   for (uint64_t sector = descriptorBase + 17;; ++sector) {
     if (image.ReadBlocks(sector, 1, FSvd.data()) == 0) {
       FSvd.fill(0);
       break;
     }
-    if (!IsDescriptor(FSvd.data()) || HasJolietEscape(FSvd.data())) break;
+    if (IsJolietDescriptor(FSvd.data()) || !IsAnyVersionDescriptor(FSvd.data()) || FSvd[0] == kTerminatorType) break;
   }
-  FHasJolietSvd = HasJolietEscape(FSvd.data());
+  FHasJolietSvd = IsJolietDescriptor(FSvd.data());
   if (FHasJolietSvd) IncludeFileSystem(1);
 
   ClearNodes();
@@ -229,6 +309,11 @@ bool TCindervale::ReadVolume(SectorGeometry geometry) {
 
   FTotalSize = 0;
   const bool read = ReadDirectory(image, rootNode, FHasJolietSvd ? 1 : 0);
+  // Joliet names beyond the standard limit stay whole when the image is saved again.
+  if (FHasJolietSvd && std::any_of(FNodes.begin(), FNodes.end(), [](const auto& node) {
+        return node->JolietName.size() / 2 > kJolietStandardLength;
+      }))
+    FJolietNameLevel = kJolietExtended;
   FKind = kKindData;
   RecalcTotals();
   UpdateFillGauge();

@@ -117,6 +117,16 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
     p += buffer[p];
 
     const std::size_t first = NodeCount();
+    // A file whose last record so far carried the multi-extent flag: the records that follow
+    // with its name are its further parts.
+    TDirRec* partsOf = nullptr;
+    const uint8_t* partsName = nullptr;
+    std::size_t partsNameLength = 0;
+    const auto endParts = [&] {
+      if (partsOf)
+        problem("A file of the image recorded in several extents lacks its last part; the parts found were kept.");
+      partsOf = nullptr;
+    };
     while (p + 32 <= size) {
       const std::size_t recordLength = buffer[p++];
       if (recordLength == 0) {
@@ -137,16 +147,36 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
         problem("A record of the image's folders is damaged and was left out.");
         continue;
       }
+      const uint8_t* identifier = bytes + sizeof(TDirEntry);
+      TDirEntry record;
+      std::memcpy(record.Bytes(), bytes, sizeof(TDirEntry));
+      const bool isFile = (record.FileFlags & kDirectoryFlag) == 0;
+      if (partsOf && isFile && nameLength == partsNameLength && std::memcmp(identifier, partsName, nameLength) == 0) {
+        partsOf->SourceParts.push_back({record.Extent(), record.DataLength()});
+        partsOf->DataSize += record.DataLength();
+        if (!(record.FileFlags & kMultiExtentFlag)) partsOf = nullptr;
+        continue;
+      }
+      endParts();
+      // The flag belongs to each record written, not to the node.
+      const bool firstOfParts = isFile && (record.FileFlags & kMultiExtentFlag);
+      record.FileFlags = static_cast<uint8_t>(record.FileFlags & ~kMultiExtentFlag);
       auto node = std::make_unique<TDirRec>();
-      TDirEntry& entry = tree == 0 ? node->IsoEntry : node->JolietEntry;
-      std::memcpy(entry.Bytes(), bytes, sizeof(TDirEntry));
-      (tree == 0 ? node->JolietEntry : node->IsoEntry) = entry;
-      SetNamesFromRecord(*codec_, *node, tree, bytes + sizeof(TDirEntry), nameLength);
+      node->IsoEntry = node->JolietEntry = record;
+      node->DataSize = isFile ? record.DataLength() : 0;
+      if (firstOfParts) {
+        node->SourceParts.push_back({record.Extent(), record.DataLength()});
+        partsOf = node.get();
+        partsName = identifier;
+        partsNameLength = nameLength;
+      }
+      SetNamesFromRecord(*codec_, *node, tree, identifier, nameLength);
       node->Parent = dir;
       node->Origin = 0;
       node->Level = static_cast<uint16_t>(dir->Level + 1);
       AppendNode(std::move(node));
     }
+    endParts();
 
     const std::size_t last = NodeCount();
     if (first == last) continue;
@@ -155,11 +185,10 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
     // Depth first, in record order: the last child goes on the stack first.
     for (std::size_t i = last; i-- > first;) {
       TDirRec* child = Node(i);
-      const TDirEntry& entry = tree == 0 ? child->IsoEntry : child->JolietEntry;
-      if (entry.FileFlags & kDirectoryFlag) {
+      if (IsDirectory(*child)) {
         pending.push_back(child);
       } else {
-        FTotalSize += entry.DataLength();
+        FTotalSize += static_cast<int64_t>(child->DataSize);
       }
     }
     interaction_.ProcessEvents();

@@ -1,6 +1,7 @@
 #pragma once
-// Whether the opened image also carries a UDF file system. Opening never imports one (the
-// tree comes from ISO 9660 or Joliet); callers use this to say what a save would leave out.
+// Whether the opened image carries a UDF file system. Opening imports it only when the image
+// has no ISO 9660 tree (udf_reader.h); otherwise the tree comes from ISO 9660 or Joliet and
+// callers use this to say what a save would leave out.
 
 namespace voluminar {
 

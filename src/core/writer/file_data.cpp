@@ -52,7 +52,7 @@ bool FileDataWriter::WriteAllFileData() {
   }
   for (std::size_t i = static_cast<std::size_t>(project_.FDirCount); i < project_.NodeCount(); ++i) {
     const TDirRec& node = *project_.Node(i);
-    if (node.IsoEntry.DataLength() == 0) continue;
+    if (node.DataSize == 0) continue;
     try {
       WriteFileData(node, source.get());
     } catch (const SaveCancelled&) {
@@ -79,7 +79,7 @@ void FileDataWriter::WriteLocalFile(const TDirRec& node) {
   const FileDescriptor file(OpenLocalFile(path));
   // The layout gave this file exactly its recorded size: other bytes would shift every later
   // file, so a file that shrank or grew since it was added fails the save.
-  const uint64_t size = node.IsoEntry.DataLength();
+  const uint64_t size = node.DataSize;
   uint8_t beyond = 0;
   if (CopyInSteps(file.Get(), 0, size, path) != size || ReadAt(file.Get(), size, &beyond, 1, path) != 0)
     throw ChangedError(path);
@@ -103,10 +103,23 @@ uint64_t FileDataWriter::CopyInSteps(int fd, uint64_t offset, uint64_t size, con
 }
 
 void FileDataWriter::WriteFromImage(const TDirRec& node, ImageSectors* source) {
+  if (!node.EmbeddedData.empty()) {
+    output_.Write(node.EmbeddedData.data(), node.EmbeddedData.size());
+    Advance(node.EmbeddedData.size());
+    return;
+  }
   if (!source) throw std::runtime_error("The image the file comes from is not open.");
-  if (CopyPlainBlocks(node, *source)) return;
-  uint64_t remaining = node.JolietEntry.DataLength();
-  uint64_t block = node.SourceExtent;
+  // The parts of a file the image recorded in several extents become one run of bytes.
+  if (node.SourceParts.empty()) {
+    CopyExtent(node.SourceExtent, node.DataSize, *source);
+    return;
+  }
+  for (const TFileExtent& part : node.SourceParts) CopyExtent(part.Block, part.Length, *source);
+}
+
+void FileDataWriter::CopyExtent(uint64_t block, uint64_t size, ImageSectors& source) {
+  if (CopyPlainBlocks(block, size, source)) return;
+  uint64_t remaining = size;
   // Blocks are read straight into the output buffer, whatever sectors hold them in the source,
   // in chunks that end where the buffer's writes stay aligned in the file.
   constexpr uint64_t kChunkBlocks = OutputFile::kBufferSize / kLogicalBlock;
@@ -114,7 +127,7 @@ void FileDataWriter::WriteFromImage(const TDirRec& node, ImageSectors* source) {
     const uint64_t toBoundary = kChunkBlocks - output_.Position() % OutputFile::kBufferSize / kLogicalBlock;
     const uint64_t blocks = std::min<uint64_t>((remaining + kLogicalBlock - 1) / kLogicalBlock, toBoundary);
     uint8_t* room = output_.Claim(static_cast<std::size_t>(blocks * kLogicalBlock));
-    if (source->ReadBlocks(block, blocks, room) < blocks)
+    if (source.ReadBlocks(block, blocks, room) < blocks)
       throw std::runtime_error("The image \"" + project_.FDataFile + "\" ends inside a file's data.");
     const uint64_t take = std::min<uint64_t>(remaining, blocks * kLogicalBlock);
     output_.Commit(static_cast<std::size_t>(take));
@@ -126,10 +139,9 @@ void FileDataWriter::WriteFromImage(const TDirRec& node, ImageSectors* source) {
   }
 }
 
-bool FileDataWriter::CopyPlainBlocks(const TDirRec& node, ImageSectors& source) {
-  const std::optional<uint64_t> start = source.PlainBlockOffset(node.SourceExtent);
+bool FileDataWriter::CopyPlainBlocks(uint64_t block, uint64_t size, ImageSectors& source) {
+  const std::optional<uint64_t> start = source.PlainBlockOffset(block);
   if (!start) return false;
-  const uint64_t size = node.JolietEntry.DataLength();
   if (CopyInSteps(source.Descriptor(), *start, size, project_.FDataFile) < size)
     throw std::runtime_error("The image \"" + project_.FDataFile + "\" ends inside a file's data.");
   return true;

@@ -44,14 +44,25 @@ std::vector<uint8_t> WriteDirectory(const TDirRec& directory, Tree tree) {
   for (const TDirRec* child = directory.FirstChild; child; child = child->NextSibling) {
     const TDynaArray& name = NameOf(*child, tree);
     const uint32_t length = RecordLength(name.size());
-    if (used + length > kBlockSize) {
-      blockStart = extent.size();
-      extent.resize(extent.size() + kBlockSize, 0);
-      used = 0;
+    // A file of 4 GiB or more: one record per extent, the extents back to back, every record
+    // but the last flagged as continued.
+    const uint64_t records = RecordCount(*child);
+    TDirEntry entry = EntryOf(*child, tree);
+    for (uint64_t part = 0; part < records; ++part) {
+      if (used + length > kBlockSize) {
+        blockStart = extent.size();
+        extent.resize(extent.size() + kBlockSize, 0);
+        used = 0;
+      }
+      if (records > 1) {
+        entry.SetExtent(static_cast<uint32_t>(EntryOf(*child, tree).Extent() + part * (kMaxExtentBytes / kBlockSize)));
+        entry.SetDataLength(ExtentLengthFor(child->DataSize, part));
+        entry.FileFlags = static_cast<uint8_t>(part + 1 < records ? entry.FileFlags | kMultiExtentFlag
+                                                                   : entry.FileFlags & ~kMultiExtentFlag);
+      }
+      PutRecord(&extent[blockStart + used], entry, reinterpret_cast<const uint8_t*>(name.data()), name.size());
+      used += length;
     }
-    PutRecord(&extent[blockStart + used], EntryOf(*child, tree), reinterpret_cast<const uint8_t*>(name.data()),
-              name.size());
-    used += length;
   }
   return extent;
 }

@@ -1,6 +1,8 @@
 #include "core/writer/layout.h"
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "core/boot/boot_layout.h"
 #include "core/model/volume_settings.h"
@@ -23,18 +25,27 @@ uint32_t PathTableSize(const TCindervale& project, Tree tree) {
   return size;
 }
 
+uint64_t RecordCount(const TDirRec& node) { return IsDirectory(node) ? 1 : ExtentCountFor(node.DataSize); }
+
 uint32_t DirExtentSize(const TDirRec& directory, Tree tree) {
-  uint32_t used = 68;  // "." and ".."
-  uint32_t size = 0;
+  uint64_t used = 68;  // "." and ".."
+  uint64_t size = 0;
   for (const TDirRec* child = directory.FirstChild; child; child = child->NextSibling) {
     const uint32_t length = RecordLength(NameOf(*child, tree).size());
-    used += length;
-    if (used > kBlockSize) {  // records never cross a block boundary
-      size += kBlockSize;
-      used = length;
+    // Records never cross a block boundary.
+    for (uint64_t records = RecordCount(*child); records > 0;) {
+      const uint64_t fitting = std::min<uint64_t>(records, (kBlockSize - used) / length);
+      used += fitting * length;
+      records -= fitting;
+      if (records > 0) {
+        size += kBlockSize;
+        used = 0;
+      }
     }
   }
-  return size + kBlockSize;
+  if (size + kBlockSize > 0xFFFFFFFFull)
+    throw std::runtime_error("A folder of the image holds more records than ISO 9660 can record.");
+  return static_cast<uint32_t>(size + kBlockSize);
 }
 
 void SizeDirectories(TCindervale& project) {
@@ -57,7 +68,7 @@ uint32_t DirBlocks(const TCindervale& project, Tree tree) {
 uint64_t CountFileBlocks(const TCindervale& project) {
   uint64_t blocks = 0;
   for (std::size_t i = static_cast<std::size_t>(project.FDirCount); i < project.NodeCount(); ++i)
-    blocks += BlocksFor(project.Node(i)->IsoEntry.DataLength());
+    blocks += BlocksFor(project.Node(i)->DataSize);
   return blocks;
 }
 
@@ -75,15 +86,21 @@ void LayoutExtents(TCindervale& project, uint32_t firstDirectoryLba) {
   const bool fromImage = !project.FImageFile.empty();
   for (std::size_t i = directories; i < project.NodeCount(); ++i) {
     TDirRec& file = *project.Node(i);
-    if (file.IsoEntry.DataLength() == 0) {
+    // The records' lengths follow the size: parts of an image's file that fit in one extent
+    // become one.
+    file.IsoEntry.SetDataLength(ExtentLengthFor(file.DataSize, 0));
+    file.JolietEntry.SetDataLength(ExtentLengthFor(file.DataSize, 0));
+    if (file.DataSize == 0) {
       file.IsoEntry.SetExtent(0);
       file.JolietEntry.SetExtent(0);
       continue;
     }
     if (fromImage) file.SourceExtent = file.IsoEntry.Extent();
+    if (next + BlocksFor(file.DataSize) > 0xFFFFFFFFull)
+      throw std::runtime_error("The image would pass the 8 TiB that ISO 9660 block numbers can address.");
     file.IsoEntry.SetExtent(static_cast<uint32_t>(next));
     file.JolietEntry.SetExtent(static_cast<uint32_t>(next));
-    next += BlocksFor(file.IsoEntry.DataLength());
+    next += BlocksFor(file.DataSize);
   }
 }
 

@@ -46,6 +46,8 @@ struct ImageLayout {
   static uint32_t PathTableBlocks(uint32_t bytes) { return static_cast<uint32_t>(BlocksFor(bytes)); }
 };
 
+// Directory records of a node: one for a folder, one per extent for a file.
+uint64_t RecordCount(const TDirRec& node);
 uint32_t PathTableSize(const TCindervale& project, Tree tree);
 uint32_t DirExtentSize(const TDirRec& directory, Tree tree);
 void SizeDirectories(TCindervale& project);

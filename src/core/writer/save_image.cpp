@@ -31,6 +31,14 @@ struct FileDataFailed : std::runtime_error {
 };
 
 constexpr std::size_t kVolumeSpaceSizePosition = 80;
+constexpr std::size_t kOtherPathTablesPosition = 144;  // optional type L, type M, optional type M
+constexpr std::size_t kOtherPathTablesBytes = 12;
+
+// Only the type L path table is written. An opened image's descriptors still name where its
+// other tables were, blocks that now hold other structures.
+void ClearOtherPathTableLocations(TVolumeDescriptor& descriptor) {
+  std::fill_n(descriptor.begin() + kOtherPathTablesPosition, kOtherPathTablesBytes, 0);
+}
 
 // A supplementary descriptor made afresh from the primary one, for an image read without one.
 void RebuildSupplementary(TCindervale& project) {
@@ -70,6 +78,8 @@ void WriteOutputs(TCindervale& project, const SaveTargets& targets) {
   output.WriteZeros(kSystemAreaBlocks * kBlockSize);
   if (!project.FHasJolietSvd) RebuildSupplementary(project);
   const ImageLayout layout = LayOutImage(project);
+  ClearOtherPathTableLocations(project.FPvd);
+  ClearOtherPathTableLocations(project.FSvd);
   const bool udf = (project.FFileSystems & kFsUdf) != 0;
 
   WriteDescriptors(project, output, true);

@@ -1,5 +1,6 @@
 #include "core/writer/udf_file_descriptors.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/model/both_endian.h"
@@ -64,9 +65,15 @@ void BuildFileEntry(uint8_t* buffer, const UdfFileEntryFields& fields) {
   PutRegid(buffer + 128, UdfRegid::Implementation);
   PutLe64(buffer + 160, uint64_t{fields.entryBlock} + fields.partitionStart);  // unique ID
   PutLe32(buffer + 168, 0);  // extended attributes
-  PutLe32(buffer + 172, 8);  // allocation descriptors
-  PutShortAd(buffer + 176, fields.dataSize, fields.dataBlock);
-  MakeTag(buffer, kFileEntrySize, kTagFileEntry, kUdfDescriptorVersion, fields.entryBlock);
+  // Data of 1 GiB or more takes several descriptors, each for the blocks after the last.
+  const uint64_t extents = std::min<uint64_t>(UdfExtentCount(fields.dataSize), kMaxUdfExtents);
+  for (uint64_t i = 0; i < extents; ++i) {
+    const uint64_t before = i * kMaxUdfExtentBytes;
+    const auto length = static_cast<uint32_t>(std::min<uint64_t>(fields.dataSize - before, kMaxUdfExtentBytes));
+    PutShortAd(buffer + 176 + i * 8, length, static_cast<uint32_t>(fields.dataBlock + before / kBlock));
+  }
+  PutLe32(buffer + 172, static_cast<uint32_t>(extents * 8));  // allocation descriptors
+  MakeTag(buffer, 176 + extents * 8, kTagFileEntry, kUdfDescriptorVersion, fields.entryBlock);
 }
 
 std::size_t BuildFid(uint8_t* buffer, uint8_t characteristics, uint32_t icbBlock, uint32_t location,

@@ -16,7 +16,15 @@ constexpr uint16_t kUdfFilePermissions = 0x1084;       // read for all
 constexpr uint8_t kFidDirectory = 0x02;
 constexpr uint8_t kFidParent = 0x08;
 constexpr uint32_t kUdfRootEntryBlock = 2;  // after the file set descriptor and its terminator
-constexpr std::size_t kFileEntrySize = 184;
+// An allocation descriptor's length has 30 bits; all but a file's last one hold whole blocks.
+constexpr uint32_t kMaxUdfExtentBytes = (1u << 30) - 2048;
+// Short allocation descriptors that fit in a file entry's block.
+constexpr std::size_t kMaxUdfExtents = (2048 - 176) / 8;
+
+// Allocation descriptors of a file of size bytes (one for an empty file).
+inline uint64_t UdfExtentCount(uint64_t size) {
+  return size == 0 ? 1 : (size + kMaxUdfExtentBytes - 1) / kMaxUdfExtentBytes;
+}
 
 // Bytes of a file identifier descriptor whose name has nameLength bytes.
 inline std::size_t FidSize(std::size_t nameLength) { return (38 + nameLength + 3) / 4 * 4; }
@@ -29,7 +37,7 @@ struct UdfFileEntryFields {
   uint32_t partitionStart = 0;  // absolute block of partition block 0
   const uint8_t* recDate = nullptr;  // the node's 7-byte ISO 9660 recording date
   uint32_t dataBlock = 0;
-  uint32_t dataSize = 0;
+  uint64_t dataSize = 0;  // the data lies in consecutive blocks from dataBlock on
   uint16_t linkCount = 1;
   uint16_t permissions = kUdfFilePermissions;  // kUdfDirectoryPermissions makes a directory
 };

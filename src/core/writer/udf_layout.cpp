@@ -1,6 +1,7 @@
 #include "core/writer/udf_layout.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "core/model/names.h"
@@ -53,7 +54,12 @@ uint32_t UdfAreaBlocks(bool bootable) {
 }
 
 uint32_t UdfLayout(TCindervale& project) {
-  for (const auto& node : project.Nodes()) node->UdfFile.reset(new TUDFFile{});
+  for (const auto& node : project.Nodes()) {
+    node->UdfFile.reset(new TUDFFile{});
+    if (!IsDirectory(*node) && UdfExtentCount(node->DataSize) > kMaxUdfExtents)
+      throw std::runtime_error("A file of " + std::to_string(node->DataSize) +
+                               " bytes is larger than one UDF file entry can record.");
+  }
   uint64_t identifierBlocks = 0;
   for (int32_t i = 0; i < project.FDirCount; ++i) {
     TDirRec& directory = *project.Node(static_cast<std::size_t>(i));
@@ -86,7 +92,7 @@ void AssignUdfBlocks(TCindervale& project) {
     TDirRec& file = *project.Node(i);
     TUDFFile& udf = *file.UdfFile;
     udf.EntryBlock = next++;
-    udf.DataSize = file.IsoEntry.DataLength();
+    udf.DataSize = file.DataSize;
     // An empty file has no extent (block 0); its empty extent is kept inside the partition.
     udf.DataBlock = udf.DataSize == 0 ? 0 : file.IsoEntry.Extent() - partitionStart;
   }

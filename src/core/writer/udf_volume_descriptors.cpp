@@ -1,6 +1,10 @@
 #include "core/writer/udf_volume_descriptors.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "core/model/both_endian.h"
 #include "core/writer/udf_fields.h"
@@ -24,6 +28,23 @@ constexpr uint16_t kUdfRevision = 0x0102;
 void PutStampNow(uint8_t* field) { MakeTimestamp(field, CurrentStampTime()); }
 
 }  // namespace
+
+std::string UniqueVolumeSetId(std::string_view text, uint64_t unique) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(unique));
+  // ISO 9660 texts come padded with blanks, which would only push the person's text out.
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(hex) + std::string(text);
+}
+
+uint64_t NewVolumeSetValue() {
+  // A random half leads, so even images made in the same second differ in the first 8
+  // characters; the time in seconds follows.
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+  std::random_device random;
+  return uint64_t{static_cast<uint32_t>(random())} << 32 | (seconds & 0xFFFFFFFFull);
+}
 
 void BuildVolumeRecognition(uint8_t* threeBlocks) {
   const char* const identifiers[] = {"BEA01", "NSR02", "TEA01"};

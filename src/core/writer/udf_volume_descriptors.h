@@ -4,6 +4,7 @@
 // buffer of at least one block; descriptor stamps take the time of building.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/platform/text_codec.h"
@@ -17,6 +18,12 @@ constexpr uint32_t kUdfIntegrityBlock = 64;
 constexpr uint32_t kUdfIntegrityBytes = 4096;
 constexpr uint32_t kUdfAnchorBlock = 256;
 constexpr uint32_t kUdfFileSetBytes = 4096;  // file set descriptor and its terminator
+
+// The volume set identifier of a new image: a value unique to it as 16 hexadecimal digits (UDF
+// wants the first characters to differ from disc to disc), then text, the person's own.
+std::string UniqueVolumeSetId(std::string_view text, uint64_t unique);
+// A value for it: a random number in its high half, the time in seconds in its low half.
+uint64_t NewVolumeSetValue();
 
 // BEA01, NSR02, TEA01 in three consecutive blocks.
 void BuildVolumeRecognition(uint8_t* threeBlocks);

@@ -43,7 +43,7 @@ std::vector<uint8_t> BuildUdfVolumeArea(const TCindervale& project, uint32_t fir
   std::vector<uint8_t> area = ZeroBlocks(kUdfAreaBufferBlocks);
   const auto at = [&](uint32_t block) { return area.data() + std::size_t{block - firstBlock} * kBlockSize; };
   const std::string volumeId = ReadVolumeText(project.FPvd, kVolumeId);
-  const std::string volumeSetId = ReadVolumeText(project.FPvd, kVolumeSetId);
+  const std::string volumeSetId = UniqueVolumeSetId(ReadVolumeText(project.FPvd, kVolumeSetId), NewVolumeSetValue());
 
   BuildVolumeRecognition(at(firstBlock));
   BuildVolumeSequence(at(kUdfMainVdsBlock), kUdfMainVdsBlock, project, volumeId, volumeSetId);

@@ -144,21 +144,55 @@ TEST_F(NameFittingTest, FitsToTheChosenLimits) {
       {Scheme::IsoLevel1, {"A.TEXT"}, {"A.TEX"}},
       {Scheme::IsoLevel1, {"A.TEXT", "A.TEX"}, {"A~1.TEX", "A.TEX"}},
       {Scheme::IsoLevel1, {"A.TEX", "A.TEXT"}, {"A.TEX", "A~1.TEX"}},
-      {Scheme::IsoLevel1, {"FILE.TXT;1"}, {"FILE.TXT"}},
-      {Scheme::IsoLevel1, {"FILE.TXT;1", "FILE.TXT"}, {"FILE~1.TXT", "FILE.TXT"}},
       {Scheme::IsoLevel1, {"A.T X T S"}, {"A.TXT"}},
       {Scheme::IsoLevel1, {"NOEXTENSION"}, {"NOEXTE~1"}},
       // A later sibling keeps its name, whatever its letter case.
       {Scheme::IsoLevel1, {"DOCUMENT ONE.TXT", "docume~1.txt"}, {"DOCUME~2.TXT", "docume~1.txt"}},
-      // Names within the limits stay, untrimmed and even when equal but for case.
-      {Scheme::IsoLevel1, {" A.TXT ", "readme.txt", "README.TXT"}, {" A.TXT ", "readme.txt", "README.TXT"}},
+      // Names within the limits stay, untrimmed.
+      {Scheme::IsoLevel1, {" A.TXT ", "readme.txt"}, {" A.TXT ", "readme.txt"}},
       {Scheme::IsoLevel2, {name40}, {name40.substr(0, 25) + "~1.TXT"}},
       {Scheme::IsoLevel2, {"  " + name40.substr(9) + "  "}, {"  " + name40.substr(9) + "  "}},
-      {Scheme::IsoLevel2, {"readme.txt", "README.TXT"}, {"readme.txt", "README.TXT"}},
       {Scheme::JolietStandard, {name70}, {name70.substr(0, 58) + "~1.txt"}},
       {Scheme::JolietExtended, {name70}, {name70}},
       {Scheme::JolietExtended, {std::string(120, 'n') + ".txt"}, {std::string(104, 'n') + "~1.txt"}},
+  };
+  ExpectFits(cases);
+}
+
+TEST_F(NameFittingTest, VersionSuffixesStayOutOfTheFitting) {
+  const std::string name70 = std::string(66, 'n') + ".txt";
+  const std::vector<FitCase> cases = {
+      // 8.3 names with their version stay as they are, the separator dot of a name without
+      // extension included.
+      {Scheme::IsoLevel1, {"MAKEFILE.AM;1", "MAKEFILE;1", "README.;1", "FILE.TXT;1"},
+       {"MAKEFILE.AM;1", "MAKEFILE;1", "README.;1", "FILE.TXT;1"}},
+      {Scheme::IsoLevel1, {"LONG NAME.TEXT;1"}, {"LONG N~1.TEX;1"}},
+      {Scheme::IsoLevel2, {std::string(31, 'A') + ";12"}, {std::string(31, 'A') + ";12"}},
+      {Scheme::JolietStandard, {name70 + ";1"}, {name70.substr(0, 58) + "~1.txt;1"}},
+      // Not a version: nothing, or more than digits, after the ';'; a name that is only one.
+      {Scheme::IsoLevel1, {"MAKEFILE.AM;", "ABCDEFGH;X", ";1"}, {"MAKEFILE.AM;", "ABCDEF~1", ";1"}},
+      // One name to every reader, whatever the versions.
+      {Scheme::IsoLevel1, {"FILE.TXT;1", "FILE.TXT", "FILE.TXT;2"}, {"FILE.TXT;1", "FILE~1.TXT", "FILE~2.TXT;2"}},
+  };
+  ExpectFits(cases);
+}
+
+TEST_F(NameFittingTest, NamesAnEarlierSiblingHasAreNumbered) {
+  const std::vector<FitCase> cases = {
+      // "a.txt" and "A.TXT" from a case-sensitive disk have one ISO name.
+      {Scheme::IsoLevel1, {"A.TXT", "A.TXT", "a.txt"}, {"A.TXT", "A~1.TXT", "a~2.txt"}},
+      {Scheme::IsoLevel1, {"readme.txt", "README.TXT"}, {"readme.txt", "README~1.TXT"}},
+      {Scheme::IsoLevel2, {"README.TXT", "README.TXT"}, {"README.TXT", "README~1.TXT"}},
+      // Readers show "README.;1" from an image and "README" from disk alike.
+      {Scheme::IsoLevel1, {"README.;1", "README"}, {"README.;1", "README~1"}},
+      // The first keeps its name; a number a later sibling has is not given.
+      {Scheme::IsoLevel1, {"A.TXT", "A.TXT", "A~1.TXT"}, {"A.TXT", "A~2.TXT", "A~1.TXT"}},
+      // Joliet keeps letter case: only equal names collide.
       {Scheme::JolietStandard, {"Readme.txt", "README.TXT"}, {"Readme.txt", "README.TXT"}},
+      {Scheme::JolietStandard, {"a.txt", "a.txt"}, {"a.txt", "a~1.txt"}},
+      {Scheme::JolietExtended, {"a b", "a b"}, {"a b", "a b~1"}},
+      // Names that read as no text are left to the caller, however many.
+      {Scheme::JolietStandard, {"", ""}, {"", ""}},
   };
   ExpectFits(cases);
 }
@@ -234,10 +268,11 @@ TEST_F(NameFittingTest, MakeUniqueStopsAtTheLastSixteenBitNumber) {
 // The plain numbering, from 1 for every name, with a linear count of the taken names.
 Names PlainFitIsoLevel1(Names names) {
   std::unordered_map<std::string, int> taken;
+  std::unordered_set<std::string> earlier;
   for (const std::string& name : names) ++taken[AsciiUpper(name)];
   for (std::string& entry : names) {
     const SplitName split = SplitBaseExtension(TrimSpaces(entry));
-    if (split.base.size() <= 8 && split.extension.size() <= 4) continue;
+    if (split.base.size() <= 8 && split.extension.size() <= 4 && earlier.insert(AsciiUpper(entry)).second) continue;
     std::string extension;
     for (char c : split.extension)
       if (c != ' ' && extension.size() < 4) extension += c;
@@ -251,6 +286,7 @@ Names PlainFitIsoLevel1(Names names) {
     }
     --taken[AsciiUpper(entry)];
     ++taken[AsciiUpper(result)];
+    earlier.insert(AsciiUpper(result));
     entry = result;
   }
   return names;

@@ -71,6 +71,12 @@ TEST_F(NamesTest, IsoToJolietName) {
   };
   const Case cases[] = {
       {"README.TXT", Be(u"README.TXT")},
+      // The separator dot of a name without extension is not shown; other dots are.
+      {"README.;1", Be(u"README;1")},
+      {"README.", Be(u"README")},
+      {"README.;", Be(u"README.;")},
+      {"A..;1", Be(u"A..;1")},
+      {".;1", Be(u".;1")},
       {"\0"s, "\0\0"s},
       {"\0ABC"s, "\0\0"s},
       {std::string(300, 'X'), Be(std::u16string(kMaxIsoToJolietChars, u'X'))},

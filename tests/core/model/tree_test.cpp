@@ -62,15 +62,20 @@ TEST_F(ProjectTest, FillGaugeFollowsTheTotal) {
   EXPECT_EQ(gauge.positions.back(), 50);
 }
 
-TEST_F(ProjectTest, FilesOfFourGigabytesAreRefusedByName) {
-  File("ok.bin", 0xFFFFFFFFull);
-  File("huge.bin", 0x100000000ull);
-  EXPECT_EQ(ChildNames(project.Root()), Strings{"ok.bin"});
-  EXPECT_EQ(project.Root()->FirstChild->IsoEntry.DataLength(), 0xFFFFFFFFu);
+// A file's whole size is kept in 64 bits; its records hold the first extent's length, the
+// largest whole-block extent once the file needs more than one.
+TEST_F(ProjectTest, FilesOfFourGigabytesAndMoreAreAddedWhole) {
+  TDirRec* largest = File("ok.bin", 0xFFFFFFFFull);
+  TDirRec* huge = File("huge.bin", 0x100000000ull);
+  EXPECT_EQ(ChildNames(project.Root()), (Strings{"ok.bin", "huge.bin"}));
+  EXPECT_EQ(largest->IsoEntry.DataLength(), 0xFFFFFFFFu);
+  EXPECT_EQ(huge->DataSize, 0x100000000ull);
+  EXPECT_EQ(huge->IsoEntry.DataLength(), kMaxExtentBytes);
+  EXPECT_EQ(huge->JolietEntry.DataLength(), kMaxExtentBytes);
+  EXPECT_EQ(project.FTotalSize, 0x1FFFFFFFFll);
+  EXPECT_TRUE(interaction.boxes.empty());
+  ASSERT_TRUE(project.DeleteNode(huge));
   EXPECT_EQ(project.FTotalSize, 0xFFFFFFFFll);
-  ASSERT_EQ(interaction.boxes.size(), 1u);
-  EXPECT_EQ(interaction.boxes[0].kind, test::Box::Kind::Error);
-  EXPECT_NE(interaction.boxes[0].text.find("/nowhere/huge.bin"), std::string::npos);
 }
 
 TEST_F(ProjectTest, NewFoldersGoFirstAndFilesLast) {

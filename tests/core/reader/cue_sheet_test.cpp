@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -15,6 +18,7 @@
 #include "core/reader/bcd.h"
 #include "core/writer/data_cue_sheet.h"
 #include "support/image_fixtures.h"
+#include "support/run_command.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_tree.h"
 
@@ -57,7 +61,6 @@ class CueSheetTest : public ::testing::Test {
   std::vector<TrackView> Tracks() const {
     std::vector<TrackView> tracks;
     for (const auto& t : project.FTracks) {
-      EXPECT_TRUE(t->SourcePath.empty());
       tracks.emplace_back(t->Session, t->Mode, t->StartMinute, t->StartSecond, t->StartFrame, t->Length);
     }
     return tracks;
@@ -78,7 +81,7 @@ TEST_F(CueSheetTest, OwnDataCueSheetReadsBackAsOneTrack) {
   test::WriteFileBytes(Folder() + "x.cue", DataCueSheet(bin));
   ASSERT_TRUE(project.OpenCueSheet(Folder() + "x.cue"));
   EXPECT_EQ(project.FDataFile, bin);
-  EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode1_2048, 0, 0, 0, 999}}));
+  EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode1_2048, 0, 0, 0, 1000}}));
   EXPECT_TRUE(interaction.boxes.empty());
 }
 
@@ -91,7 +94,7 @@ TEST_F(CueSheetTest, MixedCaseKeywordsAndEveryLineEndRead) {
     project.FTracks.clear();
     ASSERT_TRUE(Open(Sheet(lines, end)));
     EXPECT_EQ(project.FDataFile, bin);
-    EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode1_2048, 0, 0, 0, 999}}));
+    EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode1_2048, 0, 0, 0, 1000}}));
   }
   EXPECT_TRUE(interaction.boxes.empty());
 }
@@ -101,19 +104,19 @@ TEST_F(CueSheetTest, RawDataAndAudioTracksGetTheirLengths) {
   ASSERT_TRUE(Open(Sheet({"FILE \"x.bin\" BINARY", "TRACK 01 MODE1/2352", "INDEX 01 00:00:00",
                           "TRACK 02 AUDIO", "INDEX 01 10:00:00"})));
   EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode1_2352, 0, 0, 0, 45000},
-                                              {1, kModeAudio, 0x10, 0, 0, 54999}}));
+                                              {1, kModeAudio, 0x10, 0, 0, 55000}}));
 }
 
 TEST_F(CueSheetTest, PartialLastSectorCountsAsASector) {
   DataFile("x.bin", 1000 * kRaw + 1);
   ASSERT_TRUE(Open(Sheet({"FILE x.bin BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00"})));
-  EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeAudio, 0, 0, 0, 1000}}));
+  EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeAudio, 0, 0, 0, 1001}}));
 }
 
 TEST_F(CueSheetTest, LatestTimeOfTheClockIsStoredAsBcd) {
   DataFile("x.bin", 450001 * 2048);  // 99:59:74 is sector 449,999
   ASSERT_TRUE(Open(Sheet({"FILE x.bin BINARY", "TRACK 01 MODE1/2048", "INDEX 01 99:59:74"})));
-  EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode1_2048, 0x99, 0x59, 0x74, 1}}));
+  EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode1_2048, 0x99, 0x59, 0x74, 2}}));
 }
 
 TEST_F(CueSheetTest, SessionsAndTrackModesAreKept) {
@@ -123,7 +126,7 @@ TEST_F(CueSheetTest, SessionsAndTrackModesAreKept) {
                           "REM SESSION 02", "TRACK 03 MODE1/2048", "INDEX 01 01:02:03"})));
   EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode2_2352, 0, 0, 0, 300},
                                               {1, kModeMode2_2336, 0, 0x04, 0, 4353},
-                                              {2, kModeMode1_2048, 0x01, 0x02, 0x03, 100000 - 1 - 4653}}));
+                                              {2, kModeMode1_2048, 0x01, 0x02, 0x03, 100000 - 4653}}));
 }
 
 TEST_F(CueSheetTest, SessionNumbersStopWhereTheRecordEnds) {
@@ -150,6 +153,142 @@ TEST_F(CueSheetTest, SheetOfTheSizeLimitIsRead) {
   sheet.push_back('\n');
   EXPECT_FALSE(Open(sheet));
   EXPECT_EQ(Errors(), std::vector<std::string>{kAborted + "\rthe sheet is larger than 1 MiB; a cue sheet is a few hundred bytes"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sheets as rippers and burning tools write them, over one data file x.bin of 300 raw sectors,
+// read as bchunk cuts them (track count, modes, lengths) and as cd-info lists them (count,
+// modes). Each tool is asked where it reads the sheet: bchunk takes an INDEX 02 for the start,
+// cd-info refuses a byte-order mark, POSTGAP and CDTEXTFILE.
+
+struct ToolSheetCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::vector<TrackView> tracks;
+  bool bchunk = true;
+  bool cdInfo = true;
+};
+
+const std::string kData = "FILE \"x.bin\" BINARY";
+
+const ToolSheetCase kToolSheets[] = {
+    {"TextLinesOfARipper",
+     {"REM GENRE Rock", "REM DATE 1999", "PERFORMER \"Someone\"", "TITLE \"A Disc\"", "CATALOG 0000000000000", kData,
+      "  TRACK 01 MODE1/2352", "    TITLE \"Data\"", "    INDEX 01 00:00:00", "  TRACK 02 AUDIO", "    TITLE \"Song\"",
+      "    PERFORMER \"Someone\"", "    SONGWRITER \"Someone Else\"", "    FLAGS DCP PRE", "    ISRC USRC17607839",
+      "    REM COMMENT \"made by hand\"", "    INDEX 01 00:02:00"},
+     {{1, kModeMode1_2352, 0, 0, 0, 150}, {1, kModeAudio, 0, 0x02, 0, 150}}},
+    {"IndexZeroIsTheGapBeforeTheData",
+     {kData, "TRACK 01 MODE1/2352", "INDEX 01 00:00:00", "TRACK 02 AUDIO", "INDEX 00 00:02:00", "INDEX 01 00:03:00",
+      "TRACK 03 AUDIO", "INDEX 00 00:03:10", "INDEX 01 00:03:20"},
+     {{1, kModeMode1_2352, 0, 0, 0, 150}, {1, kModeAudio, 0, 0x03, 0, 10}, {1, kModeAudio, 0, 0x03, 0x20, 55}}},
+    {"PregapIsNotInTheFile",
+     {kData, "TRACK 01 MODE1/2352", "INDEX 01 00:00:00", "TRACK 02 AUDIO", "PREGAP 00:02:00", "INDEX 01 00:02:00"},
+     {{1, kModeMode1_2352, 0, 0, 0, 150}, {1, kModeAudio, 0, 0x02, 0, 150}}},
+    {"PostgapIsNotInTheFile",
+     {kData, "TRACK 01 MODE1/2352", "INDEX 01 00:00:00", "POSTGAP 00:02:00", "TRACK 02 AUDIO", "INDEX 01 00:02:00"},
+     {{1, kModeMode1_2352, 0, 0, 0, 150}, {1, kModeAudio, 0, 0x02, 0, 150}}, true, false},
+    {"FirstTrackOtherThanOne",
+     {kData, "TRACK 05 MODE1/2352", "INDEX 01 00:00:00", "TRACK 06 AUDIO", "INDEX 01 00:01:00"},
+     {{1, kModeMode1_2352, 0, 0, 0, 75}, {1, kModeAudio, 0, 0x01, 0, 225}}},
+    {"IndexesAfterTheStartDoNotMoveIt",
+     {kData, "TRACK 01 AUDIO", "INDEX 01 00:00:00", "INDEX 02 00:01:00", "TRACK 02 AUDIO", "INDEX 01 00:02:00"},
+     {{1, kModeAudio, 0, 0, 0, 150}, {1, kModeAudio, 0, 0x02, 0, 150}}, false, true},
+    {"ByteOrderMark", {"\xEF\xBB\xBF" + kData, "TRACK 01 MODE1/2352", "INDEX 01 00:00:00"},
+     {{1, kModeMode1_2352, 0, 0, 0, 300}}, true, false},
+    {"TextFileNamed", {"CDTEXTFILE \"x.cdt\"", kData, "TRACK 01 AUDIO", "INDEX 01 00:00:00"},
+     {{1, kModeAudio, 0, 0, 0, 300}}, true, false},
+    {"WindowsPathOfTheDataFile", {"FILE \"C:\\Rips\\x.bin\" BINARY", "TRACK 01 MODE1/2352", "INDEX 01 00:00:00"},
+     {{1, kModeMode1_2352, 0, 0, 0, 300}}},
+    {"WholeFileIsTheLastTrack", {kData, "TRACK 01 MODE1/2352", "INDEX 01 00:00:00", "TRACK 02 AUDIO", "INDEX 01 00:01:27"},
+     {{1, kModeMode1_2352, 0, 0, 0, 102}, {1, kModeAudio, 0, 0x01, 0x27, 198}}},
+};
+
+// "data" or "audio" for each track, and the sectors bchunk wrote for it.
+std::vector<std::pair<std::string, int64_t>> BchunkTracks(const std::filesystem::path& folder) {
+  const CommandResult run = RunCommand({"bchunk", "x.bin", "x.cue", "cut"}, folder);
+  EXPECT_EQ(run.exitCode, 0) << run.Describe();
+  std::vector<std::filesystem::path> outputs;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with("cut")) outputs.push_back(entry.path());
+  std::sort(outputs.begin(), outputs.end());
+  std::vector<std::pair<std::string, int64_t>> tracks;
+  for (const auto& output : outputs) {
+    // bchunk keeps the 2048 user bytes of a MODE1/2352 sector and every byte of an audio one.
+    const bool data = output.extension() == ".iso";
+    tracks.emplace_back(data ? "data" : "audio",
+                        static_cast<int64_t>(std::filesystem::file_size(output) / (data ? 2048 : kRaw)));
+    std::filesystem::remove(output);
+  }
+  return tracks;
+}
+
+// "data" or "audio" for each track cd-info lists.
+std::vector<std::string> CdInfoTracks(const std::filesystem::path& folder) {
+  const CommandResult run = RunCommand({"cd-info", "--no-device-info", "--no-cddb", "--cue-file", "x.cue"}, folder);
+  std::vector<std::string> kinds;
+  std::istringstream lines(run.out);
+  static const std::regex track(R"(^\s+(\d+): \d\d:\d\d:\d\d\s+\d+ (data|audio)\b)");
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_search(line, match, track)) kinds.push_back(match[2]);
+  EXPECT_FALSE(kinds.empty()) << run.Describe();
+  return kinds;
+}
+
+class ToolSheetTest : public CueSheetTest, public testing::WithParamInterface<ToolSheetCase> {};
+
+TEST_P(ToolSheetTest, ReadsAsThePeersReadIt) {
+  const ToolSheetCase& sheet = GetParam();
+  const std::string bin = DataFile("x.bin", 300 * kRaw);
+  ASSERT_TRUE(Open(Sheet(sheet.lines))) << testing::PrintToString(interaction.Texts());
+  EXPECT_TRUE(interaction.boxes.empty());
+  EXPECT_EQ(project.FDataFile, bin);
+  EXPECT_EQ(Tracks(), sheet.tracks);
+  for (const auto& track : project.FTracks) EXPECT_EQ(track->SourcePath, bin);
+
+  const auto kind = [](const TrackView& view) { return std::get<1>(view) == kModeAudio ? "audio" : "data"; };
+  if (sheet.bchunk) {
+    std::vector<std::pair<std::string, int64_t>> ours;
+    for (const TrackView& view : sheet.tracks) ours.emplace_back(kind(view), std::get<5>(view));
+    EXPECT_EQ(BchunkTracks(tree.Path()), ours) << "as bchunk cuts them";
+  }
+  if (sheet.cdInfo) {
+    std::vector<std::string> ours;
+    for (const TrackView& view : sheet.tracks) ours.push_back(kind(view));
+    EXPECT_EQ(CdInfoTracks(tree.Path()), ours) << "as cd-info lists them";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ToolSheetTest, testing::ValuesIn(kToolSheets),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Several data files: each track's file is its own (SourcePath), lengths run to the end of that
+// file, and a gap written at the end of one file (INDEX 00) belongs to the track in the next.
+// bchunk reads one data file, so the same disc as one file is cut by it for the lengths.
+TEST_F(CueSheetTest, SeveralDataFilesEachHoldTheirTracks) {
+  const std::string first = DataFile("Disc (Track 1).bin", 300 * kRaw);
+  const std::string second = DataFile("Disc (Track 2).bin", 200 * kRaw);
+  const std::string third = DataFile("Disc (Track 3).bin", 100 * kRaw);
+  ASSERT_TRUE(Open(Sheet({"FILE \"Disc (Track 1).bin\" BINARY", "  TRACK 01 MODE1/2352", "    INDEX 01 00:00:00",
+                          "  TRACK 02 AUDIO", "    INDEX 00 00:03:00", "FILE \"Disc (Track 2).bin\" BINARY",
+                          "    INDEX 01 00:00:00", "FILE \"Disc (Track 3).bin\" BINARY", "  TRACK 03 AUDIO",
+                          "    INDEX 00 00:00:00", "    INDEX 01 00:00:50"})))
+      << testing::PrintToString(interaction.Texts());
+  EXPECT_EQ(project.FDataFile, first);
+  EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode1_2352, 0, 0, 0, 225},
+                                              {1, kModeAudio, 0, 0, 0, 200},
+                                              {1, kModeAudio, 0, 0, 0x50, 50}}));
+  EXPECT_EQ(project.FTracks[0]->SourcePath, first);
+  EXPECT_EQ(project.FTracks[1]->SourcePath, second);
+  EXPECT_EQ(project.FTracks[2]->SourcePath, third);
+
+  // The same disc in one file: 300 + 200 + 100 sectors.
+  DataFile("x.bin", 600 * kRaw);
+  tree.File("x.cue", Sheet({kData, "TRACK 01 MODE1/2352", "INDEX 01 00:00:00", "TRACK 02 AUDIO", "INDEX 00 00:03:00",
+                            "INDEX 01 00:04:00", "TRACK 03 AUDIO", "INDEX 00 00:06:50", "INDEX 01 00:07:25"}));
+  EXPECT_EQ(BchunkTracks(tree.Path()),
+            (std::vector<std::pair<std::string, int64_t>>{{"data", 225}, {"audio", 200}, {"audio", 50}}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,8 +330,15 @@ TEST_F(CueSheetTest, MissingDataFileIsReported) {
   DataFile("x.bin", 1000 * kRaw);
   tree.Folder("nothere.bin");  // a folder of that name is not a data file
   EXPECT_FALSE(Open(Sheet({"FILE \"nothere.bin\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00"})));
-  EXPECT_EQ(Errors(), std::vector<std::string>{"File '" + AsciiUpper(Folder()) + "NOTHERE.BIN' not exists."});
+  // Named as the sheet spells it.
+  EXPECT_EQ(Errors(), std::vector<std::string>{"File '" + Folder() + "nothere.bin' not exists."});
   EXPECT_TRUE(project.FTracks.empty());
+
+  // A second data file too.
+  interaction.boxes.clear();
+  EXPECT_FALSE(Open(Sheet({"FILE \"x.bin\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00", "FILE \"Gone.bin\" BINARY",
+                           "TRACK 02 AUDIO", "INDEX 01 00:00:00"})));
+  EXPECT_EQ(Errors(), std::vector<std::string>{"File '" + Folder() + "Gone.bin' not exists."});
 }
 
 TEST_F(CueSheetTest, NameCutShortByANulIsNotAnotherFile) {
@@ -216,9 +362,10 @@ struct RefusedCase {
 const std::string kFile = "FILE \"x.bin\" BINARY";
 const std::string kTrack1 = "TRACK 01 AUDIO";
 const std::string kIndex0 = "INDEX 01 00:00:00";
-const std::string kOnlyFourLines = ": a sheet holds FILE, REM SESSION, TRACK and INDEX lines only";
+const std::string kNotRead = " lines are not read: a sheet holds FILE, TRACK, INDEX, PREGAP, POSTGAP, REM and text lines";
 const std::string kModes = " is not a track mode (AUDIO, MODE1/2048, MODE1/2352, MODE2/2336 or MODE2/2352)";
-const std::string kBeforeLast = "; a track must start before the last sector of the data file (999)";
+const std::string kBeyondEnd = "; a track must start before the end of its data file (1000 sectors)";
+const std::string kNoIndexOne = " has no INDEX 01 line, so where its data start is not known";
 
 // Over a data file of 1,000 raw sectors.
 const RefusedCase kRefused[] = {
@@ -229,38 +376,46 @@ const RefusedCase kRefused[] = {
     {"MinutesBeyondTwoDigits", {kFile, kTrack1, "INDEX 01 100:00:00"},
      "line 3: \"INDEX 01 100:00:00\": a start past 99 minutes cannot be kept"},
     {"NegativeFrames", {kFile, kTrack1, "INDEX 01 00:00:-1"}, "line 3: \"INDEX 01 00:00:-1\": a time cannot be negative"},
-    {"TrackTwoFirst", {kFile, "TRACK 02 AUDIO", kIndex0},
-     "line 2: \"TRACK 02 AUDIO\": tracks are numbered from 1 without gaps: TRACK 01 was expected here"},
+    {"GapOutOfRange", {kFile, kTrack1, "PREGAP 00:02:75", kIndex0}, "line 3: \"PREGAP 00:02:75\": frames must be below 75"},
+    {"TrackZero", {kFile, "TRACK 00 AUDIO", kIndex0}, "line 2: \"TRACK 00 AUDIO\": '00' is not a track number from 01 to 99"},
     {"TrackNumberRepeated", {kFile, kTrack1, kIndex0, kTrack1, "INDEX 01 00:05:00"},
-     "line 4: \"TRACK 01 AUDIO\": tracks are numbered from 1 without gaps: TRACK 02 was expected here"},
+     "line 4: \"TRACK 01 AUDIO\": tracks are numbered without gaps: TRACK 02 was expected here"},
+    {"TrackBeyond99", {kFile, "TRACK 99 AUDIO", kIndex0, "TRACK 100 AUDIO", "INDEX 01 00:05:00"},
+     "line 4: \"TRACK 100 AUDIO\": a disc holds at most 99 tracks"},
     {"SessionTwoFirst", {kFile, "REM SESSION 02", kTrack1, kIndex0},
      "line 2: \"REM SESSION 02\": sessions are numbered from 1 without gaps: REM SESSION 01 was expected here"},
     {"SessionOneAfterATrack", {kFile, kTrack1, kIndex0, "REM SESSION 01", "TRACK 02 AUDIO", "INDEX 01 00:05:00"},
      "line 4: \"REM SESSION 01\": sessions are numbered from 1 without gaps: REM SESSION 02 was expected here"},
-    {"RemOtherThanSession", {kFile, "REM COMMENT made by hand", kTrack1, kIndex0},
-     "line 2: \"REM COMMENT made by hand\": only REM SESSION is read, not REM COMMENT"},
-    {"TrackAsLastLine", {kFile, "REM SESSION 01", kTrack1},
-     "line 3: \"TRACK 01 AUDIO\": the last TRACK has no INDEX line after it"},
-    {"TrackWithoutIndex", {kFile, kTrack1, "REM SESSION 01", kIndex0},
-     "line 3: \"REM SESSION 01\": the line after a TRACK line must be its INDEX line"},
+    {"SessionInsideATrack", {kFile, kTrack1, "REM SESSION 01", kIndex0},
+     "line 3: \"REM SESSION 01\": REM SESSION stands between tracks, not before a track's INDEX 01"},
+    {"TrackAsLastLine", {kFile, "REM SESSION 01", kTrack1}, "line 3: \"TRACK 01 AUDIO\": track 01" + kNoIndexOne},
+    {"TrackWithGapOnly", {kFile, kTrack1, "INDEX 00 00:00:00", "TRACK 02 AUDIO", "INDEX 01 00:05:00"},
+     "line 2: \"TRACK 01 AUDIO\": track 01" + kNoIndexOne},
     {"ModeNotAKeyword", {kFile, "TRACK 01 MODE2/2048", kIndex0}, "line 2: \"TRACK 01 MODE2/2048\": MODE2/2048" + kModes},
-    {"IndexZeroBeforeIndexOne", {kFile, kTrack1, "INDEX 00 00:00:00", "INDEX 01 00:02:00"},
-     "line 4: \"INDEX 01 00:02:00\": an INDEX line must follow a TRACK line, one INDEX for each track"},
-    {"SecondIndex", {kFile, kTrack1, kIndex0, "INDEX 02 00:05:00"},
-     "line 4: \"INDEX 02 00:05:00\": an INDEX line must follow a TRACK line, one INDEX for each track"},
-    {"Pregap", {kFile, kTrack1, "PREGAP 00:02:00", kIndex0},
-     "line 3: \"PREGAP 00:02:00\": PREGAP lines are not read" + kOnlyFourLines},
-    {"Flags", {kFile, kTrack1, kIndex0, "FLAGS DCP PRE"}, "line 4: \"FLAGS DCP PRE\": FLAGS lines are not read" + kOnlyFourLines},
-    {"SecondFile", {kFile, kTrack1, kIndex0, kFile, "TRACK 02 AUDIO", "INDEX 01 00:05:00"},
-     "line 4: \"" + kFile + "\": a sheet has one FILE line, the first"},
-    {"OnlyTrackAtLastSector", {kFile, kTrack1, "INDEX 01 00:13:24"},  // sector 999
-     "line 3: \"INDEX 01 00:13:24\": track 01 starts at sector 999" + kBeforeLast},
-    {"LastTrackAtLastSector", {kFile, kTrack1, kIndex0, "TRACK 02 AUDIO", "INDEX 01 00:13:24"},
-     "line 5: \"INDEX 01 00:13:24\": track 02 starts at sector 999" + kBeforeLast},
+    {"IndexBeforeATrack", {kFile, kIndex0, kTrack1, kIndex0},
+     "line 2: \"INDEX 01 00:00:00\": an INDEX line must follow a TRACK line"},
+    {"IndexTwoFirst", {kFile, kTrack1, "INDEX 02 00:00:00"}, "line 3: \"INDEX 02 00:00:00\": a track's first INDEX is 00 or 01"},
+    {"IndexSkipped", {kFile, kTrack1, kIndex0, "INDEX 03 00:05:00"},
+     "line 4: \"INDEX 03 00:05:00\": a track's indexes are numbered without gaps: INDEX 02 was expected here"},
+    {"IndexesNotRising", {kFile, kTrack1, "INDEX 00 00:05:00", "INDEX 01 00:04:00"},
+     "line 4: \"INDEX 01 00:04:00\": an INDEX must lie after the one before it"},
+    {"PregapAfterTheIndex", {kFile, kTrack1, kIndex0, "PREGAP 00:02:00"},
+     "line 4: \"PREGAP 00:02:00\": PREGAP comes once, before the track's INDEX lines"},
+    {"PostgapBeforeTheIndex", {kFile, kTrack1, "POSTGAP 00:02:00", kIndex0},
+     "line 3: \"POSTGAP 00:02:00\": POSTGAP comes once, after the track's INDEX 01"},
+    {"IndexAfterThePostgap", {kFile, kTrack1, kIndex0, "POSTGAP 00:02:00", "INDEX 02 00:05:00"},
+     "line 5: \"INDEX 02 00:05:00\": POSTGAP comes after a track's INDEX lines"},
+    {"GapWithoutATrack", {kFile, "PREGAP 00:02:00", kTrack1, kIndex0},
+     "line 2: \"PREGAP 00:02:00\": PREGAP belongs to a track: it must follow a TRACK line"},
+    {"OnlyTrackAtTheEnd", {kFile, kTrack1, "INDEX 01 00:13:25"},  // sector 1000
+     "line 3: \"INDEX 01 00:13:25\": track 01 starts at sector 1000" + kBeyondEnd},
     {"LastTrackAfterTheEnd", {kFile, kTrack1, kIndex0, "TRACK 02 AUDIO", "INDEX 01 00:14:00"},
-     "line 5: \"INDEX 01 00:14:00\": track 02 starts at sector 1050" + kBeforeLast},
+     "line 5: \"INDEX 01 00:14:00\": track 02 starts at sector 1050" + kBeyondEnd},
     {"StartsNotRising", {kFile, kTrack1, "INDEX 01 00:05:00", "TRACK 02 AUDIO", "INDEX 01 00:05:00"},
      "line 5: \"INDEX 01 00:05:00\": track 02 must start after the track before it"},
+    {"GapOfTheNextTrackBeforeTheStart", {kFile, kTrack1, "INDEX 01 00:05:00", "TRACK 02 AUDIO", "INDEX 00 00:04:00",
+                                         "INDEX 01 00:06:00"},
+     "line 5: \"INDEX 00 00:04:00\": track 02 must start after the track before it"},
     {"TrackNumberBeyond32Bits", {kFile, "TRACK 4294967297 AUDIO", kIndex0},
      "line 2: \"TRACK 4294967297 AUDIO\": '4294967297' is not a track number"},
     {"SessionNumberBeyond32Bits", {kFile, "REM SESSION 4294967297", kTrack1, kIndex0},
@@ -272,21 +427,22 @@ const RefusedCase kRefused[] = {
     // Lines are counted as the file has them, empty ones too.
     {"LineNumbersCountEmptyLines", {kFile, "", "  ", kTrack1, "", "INDEX 01 00:60:00"},
      "line 6: \"INDEX 01 00:60:00\": seconds must be below 60"},
-    // The first line, which was refused without a word.
-    {"ByteOrderMark", {"\xEF\xBB\xBF" + kFile, kTrack1, kIndex0},
-     "line 1: \"" + kFile + "\": the sheet begins with a UTF-8 byte-order mark (EF BB BF), which is not read"},
-    {"FirstLineNotFile", {"REM GENRE Rock", kFile, kTrack1, kIndex0},
-     "line 1: \"REM GENRE Rock\": the first line must be FILE"},
-    {"FirstLineATrack", {kTrack1, kIndex0, kFile}, "line 1: \"TRACK 01 AUDIO\": the first line must be FILE"},
+    {"Utf16Text", {"\xFF\xFE" + kFile, kTrack1, kIndex0},
+     "line 1: the sheet is UTF-16 text (it begins with a byte-order mark); sheets are read as 8-bit text"},
+    {"TrackBeforeAnyFile", {kTrack1, kIndex0, kFile},
+     "line 1: \"TRACK 01 AUDIO\": a TRACK line must follow the FILE line of its data file"},
     {"WaveFile", {"FILE \"x.bin\" WAVE", kTrack1, kIndex0},
      "line 1: \"FILE \"x.bin\" WAVE\": file type WAVE is not supported: the data file must be BINARY"},
+    {"BigEndianFile", {"FILE \"x.bin\" MOTOROLA", kTrack1, kIndex0},
+     "line 1: \"FILE \"x.bin\" MOTOROLA\": MOTOROLA data files (samples in big-endian byte order) are not read: "
+     "the data file must be BINARY"},
     {"FileTypeMissing", {"FILE \"x.bin\"", kTrack1, kIndex0},
      "line 1: \"FILE \"x.bin\"\": FILE needs the data file's name and its type, BINARY"},
     {"FileNameOnly", {"FILE x.bin", kTrack1, kIndex0},
      "line 1: \"FILE x.bin\": FILE needs the data file's name and its type, BINARY"},
     {"NoTrack", {kFile, "REM SESSION 01", "REM SESSION 02"}, "the sheet has no TRACK line"},
-    {"LongLineQuotedInPart", {kFile, kTrack1, kIndex0, "TITLE " + std::string(100, 'A')},
-     "line 4: \"TITLE " + std::string(66, 'A') + "...\": TITLE lines are not read" + kOnlyFourLines},
+    {"LongLineQuotedInPart", {kFile, kTrack1, kIndex0, "ARRANGER " + std::string(100, 'A')},
+     "line 4: \"ARRANGER " + std::string(63, 'A') + "...\": ARRANGER" + kNotRead},
 };
 
 class RefusedSheetTest : public CueSheetTest, public testing::WithParamInterface<RefusedCase> {};
@@ -340,15 +496,20 @@ TEST(CueLineTest, ClassifiesLinesAndReturnsTheirParts) {
       {"rem session 1", kCueRem, {"SESSION", "1", "", ""}},
       {"REM SESSION", kCueInvalid, {"", "", "", ""}},
       {"REM SESSION one", kCueInvalid, {"SESSION", "ONE", "", ""}},
-      {"REM GENRE Rock", kCueInvalid, {"GENRE", "ROCK", "", ""}},
+      {"REM GENRE Rock", kCueSkipped, {"REM", "", "", ""}},
+      {"REM", kCueSkipped, {"REM", "", "", ""}},
       {"TRACK  01   mode1/2352", kCueTrack, {"01", "MODE1/2352", "", ""}},
       {"TRACK 1A AUDIO", kCueInvalid, {"1A", "AUDIO", "", ""}},
       {"TRACK 01 MODE2/2048", kCueInvalid, {"01", "MODE2/2048", "", ""}},
       {"INDEX 01 00:02:74", kCueIndex, {"01", "00", "02", "74"}},
       {"INDEX 7 1 2 3", kCueIndex, {"7", "1", "2", "3"}},
       {"INDEX 01 00:02", kCueInvalid, {"", "", "", ""}},
-      {"PREGAP 00:02:00 x", kCueInvalid, {"", "", "", ""}},
-      {"CATALOG 0000000000000", kCueInvalid, {"", "", "", ""}},
+      {"PREGAP 00:02:00", kCueGap, {"PREGAP", "00", "02", "00"}},
+      {"postgap 1:2:3", kCueGap, {"POSTGAP", "1", "2", "3"}},
+      {"PREGAP 00:02", kCueInvalid, {"", "", "", ""}},
+      {"CATALOG 0000000000000", kCueSkipped, {"CATALOG", "", "", ""}},
+      {"FLAGS DCP", kCueSkipped, {"FLAGS", "", "", ""}},
+      {"ARRANGER x y", kCueInvalid, {"", "", "", ""}},
   };
   SilentInteraction silent;
   for (const Case& c : cases) {

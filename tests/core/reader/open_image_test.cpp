@@ -79,7 +79,7 @@ class OpenImageTest : public ::testing::Test {
 // xorriso sees in the plain image.
 
 enum class SourceTree { Sample, SampleAscii, Deep, Wide };
-enum class Container { Iso, CueMode1Raw, CueMode2Raw, CueMode2_2336, BinBesideCue2048, BinAlone, Nrg, NrgRaw, Img };
+enum class Container { Iso, IsoRaw, CueMode1Raw, CueMode2Raw, CueMode2_2336, BinBesideCue2048, BinAlone, Nrg, NrgRaw, Img, ImgMode2Raw };
 
 struct DataCase {
   const char* label;
@@ -101,6 +101,7 @@ struct ContainerFacts {
 ContainerFacts FactsOf(Container container) {
   switch (container) {
     case Container::Iso: return {"disc.iso", kSourceIso, {2048, 2048, 0, 0}, "disc.iso", "disc.iso"};
+    case Container::IsoRaw: return {"disc.iso", kSourceIso, {2352, 2048, 16, 0}, "disc.iso", "disc.iso"};
     case Container::CueMode1Raw: return {"disc.cue", kSourceCue, {2352, 2048, 16, 0}, "disc.cue", "disc.bin"};
     case Container::CueMode2Raw: return {"disc.cue", kSourceCue, {2352, 2048, 24, 0}, "disc.cue", "disc.bin"};
     case Container::CueMode2_2336: return {"disc.cue", kSourceCue, {2336, 2048, 8, 0}, "disc.cue", "disc.bin"};
@@ -109,6 +110,7 @@ ContainerFacts FactsOf(Container container) {
     case Container::Nrg: return {"disc.nrg", kSourceNrg, {2048, 2048, 0, 150}, "disc.cue", "disc.nrg"};
     case Container::NrgRaw: return {"disc.nrg", kSourceNrg, {2352, 2048, 16, 150}, "disc.cue", "disc.nrg"};
     case Container::Img: return {"disc.img", kSourceOther, {2048, 2048, 0, 0}, "disc.cue", "disc.img"};
+    case Container::ImgMode2Raw: return {"disc.img", kSourceOther, {2352, 2048, 24, 0}, "disc.cue", "disc.img"};
   }
   return {};
 }
@@ -123,6 +125,7 @@ class DataImageTest : public OpenImageTest, public ::testing::WithParamInterface
     const auto cue = [&](const char* mode) { WriteCue("disc.cue", {"FILE \"disc.bin\" BINARY", "  TRACK 01 " + std::string(mode), "    INDEX 01 00:00:00"}); };
     switch (container) {
       case Container::Iso: fs::copy_file(plain, At("disc.iso")); break;
+      case Container::IsoRaw: test::WriteSectors(At("disc.iso"), 0, SectorFormat::Mode1Raw, blocks); break;
       case Container::CueMode1Raw:
         test::WriteSectors(At("disc.bin"), 0, SectorFormat::Mode1Raw, blocks);
         cue("MODE1/2352");
@@ -150,6 +153,7 @@ class DataImageTest : public OpenImageTest, public ::testing::WithParamInterface
         test::WriteSectors(At("disc.nrg"), 150, SectorFormat::Mode1Raw, blocks);
         break;
       case Container::Img: fs::copy_file(plain, At("disc.img")); break;
+      case Container::ImgMode2Raw: test::WriteSectors(At("disc.img"), 0, SectorFormat::Mode2Form1, blocks); break;
     }
   }
 };
@@ -212,10 +216,10 @@ const DataCase kDataCases[] = {
     // Level 4 takes no iconv charset, and xorriso shows its 8-bit names changed: ASCII only.
     {"genisoimage_level4", false, {"-iso-level", "4", "-input-charset", "iso8859-1"}, SourceTree::SampleAscii,
      Container::Iso, false},
-    // Level 4 puts its enhanced descriptor (version 2) in front of the Joliet one, and the
-    // search stops at a descriptor of another version: the ISO 9660 tree is read.
+    // Level 4 puts its enhanced descriptor (version 2) in front of the Joliet one; the search
+    // goes on past it to the Joliet tree.
     {"genisoimage_level4_joliet", false, {"-iso-level", "4", "-J", "-input-charset", "iso8859-1"},
-     SourceTree::SampleAscii, Container::Iso, false},
+     SourceTree::SampleAscii, Container::Iso, true},
     {"genisoimage_deep", false, {"-J", "-D"}, SourceTree::Deep, Container::Iso, true},
     {"genisoimage_deep_iso", false, {"-D"}, SourceTree::Deep, Container::Iso, false},
     {"genisoimage_wide_joliet", false, {"-J"}, SourceTree::Wide, Container::Iso, true},
@@ -231,6 +235,9 @@ const DataCase kDataCases[] = {
     {"nrg", false, {"-J"}, SourceTree::Sample, Container::Nrg, true},
     {"nrg_raw", false, {"-J"}, SourceTree::Sample, Container::NrgRaw, true},
     {"img", false, {}, SourceTree::Sample, Container::Img, false},
+    // Raw sectors are told by their sync pattern whatever the name says.
+    {"iso_of_raw_sectors", false, {"-J"}, SourceTree::Sample, Container::IsoRaw, true},
+    {"img_mode2_raw", false, {"-J"}, SourceTree::Sample, Container::ImgMode2Raw, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(OtherTools, DataImageTest, ::testing::ValuesIn(kDataCases),
@@ -296,10 +303,24 @@ TEST_F(OpenImageTest, EveryJolietLevelGivesTheJolietTree) {
   }
 }
 
-TEST_F(OpenImageTest, IsoOfRawSectorsIsAnUnknownFormat) {
-  test::WriteSectors(At("raw.iso"), 0, SectorFormat::Mode1Raw, test::ReadFileBytes(SampleImage("plain.iso")));
-  EXPECT_FALSE(project.OpenImage(Path("raw.iso")));
-  EXPECT_EQ(interaction.boxes, (std::vector<Box>{{Box::Kind::Error, kUnknownFormat}}));
+// An image without a sheet names its track by what its first sector is.
+TEST_F(OpenImageTest, ImageWithoutASheetTellsItsModeByItsFirstSector) {
+  const std::string blocks = test::ReadFileBytes(SampleImage("plain.iso"));
+  const struct {
+    const char* name;
+    SectorFormat format;
+    uint8_t mode;
+  } cases[] = {{"mode1.iso", SectorFormat::Mode1Raw, kModeMode1_2352}, {"mode2.iso", SectorFormat::Mode2Form1, kModeMode2_2352},
+               {"plain.img", SectorFormat::Plain, kModeMode1_2048}, {"mode2.img", SectorFormat::Mode2Form1, kModeMode2_2352},
+               {"mode2.bin", SectorFormat::Mode2Form1, kModeMode2_2352}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteSectors(At(c.name), 0, c.format, blocks);
+    ASSERT_TRUE(project.OpenImage(Path(c.name))) << ::testing::PrintToString(interaction.Texts());
+    ASSERT_FALSE(project.FTracks.empty());
+    EXPECT_EQ(project.FTracks[0]->Mode, c.mode);
+    EXPECT_EQ(test::ProjectListing(project), test::XorrisoListing(At("plain.iso"), project.FHasJolietSvd));
+  }
 }
 
 TEST_F(OpenImageTest, MissingFileIsReportedWithItsReason) {
@@ -361,6 +382,34 @@ TEST_F(OpenImageTest, BinReadsTheCueSheetBesideIt) {
   EXPECT_EQ(interaction.Texts(), std::vector<std::string>{kUnknownFormat});
   ASSERT_EQ(project.FTracks.size(), 1u);
   EXPECT_EQ(project.FTracks[0]->Mode, kModeMode1_2048);
+}
+
+// The .bin is the image: a sheet beside it that cannot be used is left aside with a warning
+// saying why, and the .bin opens as it does without one.
+TEST_F(OpenImageTest, BinBesideASheetThatCannotBeUsedOpensAlone) {
+  test::WriteSectors(At("x.bin"), 0, SectorFormat::Mode1Raw, test::ReadFileBytes(SampleImage("plain.iso")));
+  const struct {
+    std::vector<std::string> sheet;
+    std::string why;
+  } cases[] = {
+      {{"FILE \"x.bin\" MOTOROLA", "TRACK 01 MODE1/2352", "INDEX 01 00:00:00"}, "MOTOROLA data files"},
+      {{"FILE \"elsewhere.bin\" BINARY", "TRACK 01 MODE1/2352", "INDEX 01 00:00:00"}, "elsewhere.bin' not exists."},
+      {{"FILE \"x.bin\" BINARY", "TRACK 01 MODE1/2352", "INDEX 01 00:02:75"}, "line 3: \"INDEX 01 00:02:75\": frames must be below 75"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    interaction.boxes.clear();
+    WriteCue("x.cue", c.sheet);
+    ASSERT_TRUE(project.OpenImage(Path("x.bin"))) << ::testing::PrintToString(interaction.Texts());
+    ASSERT_EQ(interaction.boxes.size(), 1u) << ::testing::PrintToString(interaction.Texts());
+    EXPECT_EQ(interaction.boxes[0].kind, Box::Kind::Warning);
+    EXPECT_NE(interaction.boxes[0].text.find(Path("x.cue")), std::string::npos) << interaction.boxes[0].text;
+    EXPECT_NE(interaction.boxes[0].text.find(c.why), std::string::npos) << interaction.boxes[0].text;
+    EXPECT_EQ(project.FImageFile, Path("x1.cue"));
+    ASSERT_EQ(project.FTracks.size(), 1u);
+    EXPECT_EQ(project.FTracks[0]->Mode, kModeMode1_2352);
+    EXPECT_EQ(test::ProjectListing(project), test::XorrisoListing(At("plain.iso"), project.FHasJolietSvd));
+  }
 }
 
 TEST_F(OpenImageTest, RefusedCueSheetEndsTheOpen) {
@@ -455,6 +504,60 @@ TEST_F(TrackChoiceTest, CancelledChoiceReadsTheFirstTrack) {
   EXPECT_EQ(project.FSessionStart, 0);
   EXPECT_EQ(VolumeId(), "FIRST ");
   EXPECT_EQ(test::ProjectListing(project), test::XorrisoListing(At("a.iso"), true));
+}
+
+// Track B written on its own (genisoimage without -C) counts its blocks from its own start.
+TEST_F(TrackChoiceTest, TrackWrittenOnItsOwnCountsFromItsStart) {
+  test::Genisoimage({"-V", "SECOND", "-J"}, At("src2"), At("b-alone.iso"));
+  test::WriteSectors(At("disc.bin"), kSecondTrack, SectorFormat::Mode1Raw, test::ReadFileBytes(At("b-alone.iso")));
+  interaction.trackAnswers = {1};
+  ASSERT_TRUE(project.OpenImage(Path("disc.cue"))) << ::testing::PrintToString(interaction.Texts());
+  EXPECT_EQ(VolumeId(), "SECOND");
+  EXPECT_EQ(project.FTrackOffset, static_cast<int32_t>(kSecondTrack));
+  EXPECT_EQ(project.FSessionStart, 0);
+  EXPECT_EQ(test::ProjectListing(project), test::XorrisoListing(At("b-alone.iso"), true));
+  EXPECT_EQ(test::FileFromImage(project, *test::FindNode(project, "/only in b/b.txt")), "track two");
+}
+
+// One data file per track, as rippers write them: the chosen track's file is read, its blocks
+// counted from that file's start.
+TEST_F(TrackChoiceTest, TrackOfAnotherDataFileIsReadFromThatFile) {
+  test::Genisoimage({"-V", "SECOND", "-J"}, At("src2"), At("b-alone.iso"));
+  test::WriteSectors(At("Disc (Track 1).bin"), 0, SectorFormat::Mode1Raw, test::ReadFileBytes(At("a.iso")));
+  test::WriteFileBytes(At("Disc (Track 2).bin"), std::string(100 * 2352, '\x11'));
+  test::WriteSectors(At("Disc (Track 3).bin"), 0, SectorFormat::Mode2Form1, test::ReadFileBytes(At("b-alone.iso")));
+  WriteCue("tracks.cue", {"REM Written by a ripper", "FILE \"Disc (Track 1).bin\" BINARY", "  TRACK 01 MODE1/2352",
+                          "    INDEX 01 00:00:00", "FILE \"Disc (Track 2).bin\" BINARY", "  TRACK 02 AUDIO",
+                          "    INDEX 00 00:00:00", "    INDEX 01 00:00:10", "REM SESSION 02",
+                          "FILE \"Disc (Track 3).bin\" BINARY", "  TRACK 03 MODE2/2352", "    INDEX 01 00:00:00"});
+  interaction.trackAnswers = {2};
+  ASSERT_TRUE(project.OpenImage(Path("tracks.cue"))) << ::testing::PrintToString(interaction.Texts());
+  EXPECT_EQ(project.FDataFile, Path("Disc (Track 3).bin"));
+  EXPECT_EQ(project.FDataTrack, 2);
+  EXPECT_EQ(project.Geometry().userDataOffset, 24);
+  EXPECT_EQ(VolumeId(), "SECOND");
+  EXPECT_EQ(test::ProjectListing(project), test::XorrisoListing(At("b-alone.iso"), true));
+  EXPECT_EQ(test::FileFromImage(project, *test::FindNode(project, "/only in b/b.txt")), "track two");
+
+  // The first track stays in the first file.
+  interaction.trackAnswers = {0};
+  ASSERT_TRUE(project.OpenImage(Path("tracks.cue")));
+  EXPECT_EQ(project.FDataFile, Path("Disc (Track 1).bin"));
+  EXPECT_EQ(VolumeId(), "FIRST ");
+  EXPECT_EQ(test::ProjectListing(project), test::XorrisoListing(At("a.iso"), true));
+}
+
+TEST_F(OpenImageTest, AudioInSeveralFilesCountsEveryFile) {
+  test::WriteFileBytes(At("Track 1.bin"), std::string(100 * 2352, '\x01'));
+  test::WriteFileBytes(At("Track 2.bin"), std::string(50 * 2352, '\x02'));
+  WriteCue("album.cue", {"FILE \"Track 1.bin\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00",
+                         "FILE \"Track 2.bin\" BINARY", "TRACK 02 AUDIO", "INDEX 01 00:00:00"});
+  ASSERT_TRUE(project.OpenImage(Path("album.cue"))) << ::testing::PrintToString(interaction.Texts());
+  EXPECT_EQ(project.FKind, kKindAudio);
+  EXPECT_EQ(project.FTotalSize, 150 * 2352);
+  ASSERT_EQ(project.FTracks.size(), 2u);
+  EXPECT_EQ(project.FTracks[0]->Length, 100);
+  EXPECT_EQ(project.FTracks[1]->Length, 50);
 }
 
 TEST_F(OpenImageTest, AudioFirstTrackMakesAnAudioProject) {

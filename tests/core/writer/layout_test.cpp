@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/writer/iso_structures.h"
 #include "support/project_fixture.h"
 
@@ -29,6 +32,65 @@ TEST_F(ProjectTest, DirectoryExtentSizeFollowsRecordFitting) {
       File(name);
     }
     EXPECT_EQ(DirExtentSize(*project.Root(), Tree::Iso), c.isoBytes) << c.children << " children";
+  }
+}
+
+struct WrittenRecord {
+  std::string name;
+  uint32_t extent;
+  uint32_t length;
+  uint8_t flags;
+};
+
+// The records of a directory extent after "." and "..", each checked to stay in its block.
+std::vector<WrittenRecord> RecordsOf(const std::vector<uint8_t>& extent) {
+  std::vector<WrittenRecord> records;
+  std::size_t at = 68;
+  while (at < extent.size()) {
+    const uint8_t length = extent[at];
+    if (length == 0) {
+      at = (at / kBlockSize + 1) * kBlockSize;
+      continue;
+    }
+    EXPECT_EQ(at / kBlockSize, (at + length - 1) / kBlockSize) << "a record crosses a block at " << at;
+    records.push_back({std::string(reinterpret_cast<const char*>(&extent[at + 33]), extent[at + 32]),
+                       GetLe32(&extent[at + 2]), GetLe32(&extent[at + 10]), extent[at + 25]});
+    at += length;
+  }
+  return records;
+}
+
+// A file above 4 GiB - 1 gets one record per extent in both trees: extents of 0xFFFFF800 bytes
+// back to back and the rest last, all but the last flagged; the directory sizes count them.
+TEST_F(ProjectTest, LargeFilesGetOneRecordPerExtent) {
+  constexpr uint64_t kHuge = 2ull * kMaxExtentBytes + 5;
+  File("a", 0xFFFFFFFFull);
+  File("b", kHuge);
+  File("c", 1);
+  // Enough three-record files that the root takes several blocks.
+  for (int i = 0; i < 40; ++i) File("many" + std::to_string(100 + i), kHuge);
+  project.ShowPreparing();
+  LayOutImage(project);
+  const uint32_t first = static_cast<uint32_t>(project.FFirstFileLba);
+  const uint32_t step = kMaxExtentBytes / kBlockSize;
+  for (const Tree tree : {Tree::Iso, Tree::Joliet}) {
+    SCOPED_TRACE(tree == Tree::Iso ? "ISO 9660" : "Joliet");
+    const std::vector<uint8_t> extent = WriteDirectory(*project.Root(), tree);
+    EXPECT_EQ(extent.size(), DirExtentSize(*project.Root(), tree));
+    EXPECT_GT(extent.size(), 2 * kBlockSize);
+    const std::vector<WrittenRecord> records = RecordsOf(extent);
+    ASSERT_EQ(records.size(), 1 + 3 + 1 + 40 * 3u);
+    const uint32_t b = first + 0x200000;  // after a's 0x200000 blocks
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {first, 0xFFFFFFFF}, {b, kMaxExtentBytes}, {b + step, kMaxExtentBytes}, {b + 2 * step, 5}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(records[i].extent, expected[i].first) << i;
+      EXPECT_EQ(records[i].length, expected[i].second) << i;
+      EXPECT_EQ(records[i].flags, i == 1 || i == 2 ? 0x80 : 0) << i;
+      EXPECT_EQ(records[i].name, records[i == 0 ? 0 : 1].name) << i;
+    }
+    EXPECT_EQ(records[4].extent, b + 2 * step + 1);  // c follows b's last block
+    EXPECT_EQ(records[4].flags, 0);
   }
 }
 
