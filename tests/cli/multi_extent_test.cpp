@@ -3,7 +3,10 @@
 // in parts (no tool splits small files). Each shows as one file with all its bytes.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -54,6 +57,20 @@ class LargeFileCheck : public ::testing::Test {
   static constexpr uint64_t kSize = 4'500'000'000;
   static constexpr uint64_t kMarkers[] = {0, 0xFFFFF7FF, 0xFFFFF800, 0x100000000, kSize - 1};
 
+  // One large-file test at a time, also across the test programs ctest runs side by side:
+  // the free room each one checks must still be there while it writes. Declared before the
+  // work folder, so it is let go only once that folder is gone.
+  struct LargeFileLock {
+    int fd = ::open((fs::temp_directory_path() / "voluminar-large-file-tests.lock").c_str(),
+                    O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    LargeFileLock() {
+      if (fd >= 0) ::flock(fd, LOCK_EX);
+    }
+    ~LargeFileLock() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+
   void SetUp() override {
     struct statvfs room {};
     // The image and one copy of the file at a time.
@@ -74,6 +91,7 @@ class LargeFileCheck : public ::testing::Test {
     EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 2) << listed.out;
   }
 
+  LargeFileLock lock_;
   TempTree work_;
   fs::path source_;
   fs::path big_;
