@@ -195,5 +195,33 @@ TEST_F(ReplacingFileTest, InAnOpenFolderALinkIsReplacedNotFollowed) {
   ::close(folder);
 }
 
+// A new file in an open folder has no name until it is whole; a file that took the name
+// meanwhile is replaced whole, and a discarded one leaves nothing behind.
+TEST_F(ReplacingFileTest, NewFileInAnOpenFolderAppearsOnlyWhole) {
+  tree.Folder("into");
+  const int folder = ::open(At("into").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  {
+    ReplacingFile file(folder, "new.txt", "shown/new.txt", true);
+    Put(file, "whole");
+    EXPECT_TRUE(Names(tree.Path() / "into").empty());
+    file.Commit();
+  }
+  EXPECT_EQ(ReadAll(At("into/new.txt")), "whole");
+  {
+    ReplacingFile file(folder, "raced.txt", "shown/raced.txt", true);
+    Put(file, "ours");
+    tree.File("into/raced.txt", "theirs");
+    file.Commit();
+  }
+  EXPECT_EQ(ReadAll(At("into/raced.txt")), "ours");
+  {
+    ReplacingFile file(folder, "dropped.txt", "shown/dropped.txt", true);
+    Put(file, "half");
+  }
+  EXPECT_EQ(Names(tree.Path() / "into"), (std::vector<std::string>{"new.txt", "raced.txt"}));
+  ::close(folder);
+}
+
 }  // namespace
 }  // namespace voluminar
