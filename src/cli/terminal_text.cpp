@@ -100,10 +100,29 @@ std::size_t AppendSafe(std::string& out, std::string_view text, std::size_t pos,
 
 }  // namespace
 
+// Printable ASCII other than the backslash stands for itself: runs of it are copied whole,
+// which is nearly every name a listing shows.
+std::size_t PlainRun(std::string_view text, std::size_t pos) {
+  std::size_t end = pos;
+  while (end < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[end]);
+    if (byte < 0x20 || byte >= 0x7F || byte == '\\') break;
+    ++end;
+  }
+  return end - pos;
+}
+
 std::string TerminalText(std::string_view text, bool utf8) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) pos += AppendSafe(out, text, pos, utf8);
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (const std::size_t plain = PlainRun(text, pos); plain > 0) {
+      out.append(text.substr(pos, plain));
+      pos += plain;
+      continue;
+    }
+    pos += AppendSafe(out, text, pos, utf8);
+  }
   return out;
 }
 
