@@ -75,7 +75,7 @@ TEST_P(ReaderCheck, IsoinfoShowsTheVolumeFields) {
 TEST_P(ReaderCheck, IsoinfoListsTheIsoTreeWithFittedNames) {
   const CommandResult shown = Read({"isoinfo", "-l", "-i", image_.string()});
   ASSERT_EQ(shown.exitCode, 0) << shown.Describe();
-  const Listing listed = ParseIsoinfoListing(shown.out);
+  const ReaderListing listed = ParseIsoinfoListing(shown.out);
   EXPECT_EQ(CompareListing(Expect(NameTree::Iso, AsWritten), listed), "") << shown.out;
   // Empty files take no block: their records point at block 0.
   for (const auto& [path, entry] : listed) {

@@ -28,9 +28,9 @@ std::string Trim(const std::string& text) {
 bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
 // Listings that name a folder in a header line and its entries on the lines below.
-Listing ParseFolderListing(const std::string& output, const std::regex& header, const std::regex& entry,
+ReaderListing ParseFolderListing(const std::string& output, const std::regex& header, const std::regex& entry,
                            int typeGroup, int sizeGroup, int extentGroup, int nameGroup) {
-  Listing listing;
+  ReaderListing listing;
   std::string folder;
   std::smatch match;
   for (const std::string& line : Lines(output)) {
@@ -49,24 +49,24 @@ Listing ParseFolderListing(const std::string& output, const std::regex& header, 
 
 }  // namespace
 
-Listing ParseIsoinfoListing(const std::string& output) {
+ReaderListing ParseIsoinfoListing(const std::string& output) {
   // d---------   0    0    0            2048 Dec 15 2026 [     21 02]  NAME
   static const std::regex header(R"(Directory listing of (/.*))");
   static const std::regex entry(R"(([d-])\S{9}\s+\d+\s+\d+\s+\d+\s+(\d+) \S+ +\d+ +\d+ \[ *(\d+) [0-9A-Fa-f]{2}\]  (.*) )");
   return ParseFolderListing(output, header, entry, 1, 2, 3, 4);
 }
 
-Listing ParseIsoInfoListing(const std::string& output) {
+ReaderListing ParseIsoInfoListing(const std::string& output) {
   //   d [LSN     27]      2048 Dec 15 2026 12:52:24  NAME
   static const std::regex header(R"((/.*):)");
   static const std::regex entry(R"(  ([d-]) \[LSN +(\d+)\] +(\d+) \S+ +\d+ +\d+ [\d:]+  (.*))");
   return ParseFolderListing(output, header, entry, 1, 3, 2, 4);
 }
 
-Listing ParseXorrisoListing(const std::string& output) {
+ReaderListing ParseXorrisoListing(const std::string& output) {
   // -r-xr-xr-x    1 0        0               2 Dec 15 12:52 '/PATH'
   static const std::regex entry(R"(([d-])\S{9}\s+\d+\s+\S+\s+\S+\s+(\d+) \S+ +\d+ +\S+ '(.*)')");
-  Listing listing;
+  ReaderListing listing;
   std::smatch match;
   for (const std::string& line : Lines(output)) {
     if (!std::regex_match(line, match, entry) || match[3].str() == "/") continue;
@@ -75,8 +75,8 @@ Listing ParseXorrisoListing(const std::string& output) {
   return listing;
 }
 
-Listing ListFolder(const std::filesystem::path& folder) {
-  Listing listing;
+ReaderListing ListFolder(const std::filesystem::path& folder) {
+  ReaderListing listing;
   for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
     const std::string path = "/" + std::filesystem::relative(item.path(), folder).string();
     const bool isFolder = item.is_directory();
@@ -103,7 +103,7 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-std::string CompareListing(const ExpectedTree& expected, const Listing& listed) {
+std::string CompareListing(const ExpectedTree& expected, const ReaderListing& listed) {
   std::string differences;
   for (const auto& [path, want] : expected) {
     const auto found = listed.find(path);
