@@ -49,8 +49,8 @@ constexpr std::size_t kVolumeSpaceSizePosition = 80;
 std::vector<std::string> SheetDataFiles(const TCindervale& project) {
   std::vector<std::string> files;
   for (const auto& track : project.FTracks)
-    if (!track->SourcePath.empty() && std::find(files.begin(), files.end(), track->SourcePath) == files.end())
-      files.push_back(track->SourcePath);
+    if (!track->DataFile.empty() && std::find(files.begin(), files.end(), track->DataFile) == files.end())
+      files.push_back(track->DataFile);
   return files;
 }
 
@@ -130,7 +130,7 @@ void PrintTracks(const TCindervale& project, std::ostream& out) {
     std::snprintf(line, sizeof line, "    Track %.2d  %-10s  %s  %llu sectors", static_cast<int>(i) + 1,
                   ModeKeyword(track.Mode), Msf(track).c_str(), static_cast<unsigned long long>(length));
     out << line;
-    if (severalFiles) out << "  in " << Printable(std::filesystem::path(track.SourcePath).filename().string());
+    if (severalFiles) out << "  in " << Printable(std::filesystem::path(track.DataFile).filename().string());
     out << "\n";
   }
 }

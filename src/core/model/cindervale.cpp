@@ -24,8 +24,8 @@ bool TCindervale::NewProject(uint8_t kind) {
       FTotalSize = 0;
       FCapacity = kAudioDiscSize;
     } else {
-      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, kModeMode1_2048, 0, 0, 0, 0, {}}));
-      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{0, kModeMode1_2048, 0, 0, 0, 0, {}}));
+      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{.Session = 1, .Mode = kModeMode1_2048}));
+      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{.Session = 0, .Mode = kModeMode1_2048}));
       FCapacity = kDataDiscSize;
     }
     ClearNodes();

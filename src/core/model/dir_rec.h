@@ -116,7 +116,15 @@ struct TMyTrack {
   uint8_t StartSecond = 0;  // BCD
   uint8_t StartFrame = 0;   // BCD
   int32_t Length = 0;       // sectors
-  std::string SourcePath;
+  // The WAV or MP3 file a track added from disk is made from; empty for a track of an image.
+  std::string SourcePath{};
+  // A track of an opened image: the file that holds its sectors, the byte there of its first
+  // sector (INDEX 01), the bytes each sector takes in that file (2352 for audio, 2448 with
+  // subchannel data), and the sectors of its gap (INDEX 00 to 01) just in front of it there.
+  std::string DataFile{};
+  uint64_t FileOffset = 0;
+  uint16_t SectorBytes = 0;
+  int32_t Pregap = 0;
 };
 
 struct TBootSetting {

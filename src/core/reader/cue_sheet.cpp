@@ -244,7 +244,11 @@ class SheetReader {
     record->StartMinute = ToBcd(start->time.minutes);
     record->StartSecond = ToBcd(start->time.seconds);
     record->StartFrame = ToBcd(start->time.frames);
-    record->SourcePath = files_[start->file].path;
+    record->DataFile = files_[start->file].path;
+    record->SectorBytes = static_cast<uint16_t>(CueSectorBytes(track.mode));
+    record->FileOffset = static_cast<uint64_t>(start->time.Sectors()) * record->SectorBytes;
+    if (const SheetIndex& gap = track.indexes.front(); gap.number == 0 && gap.file == start->file)
+      record->Pregap = static_cast<int32_t>(start->time.Sectors() - gap.time.Sectors());
     out.push_back(std::move(record));
   }
 

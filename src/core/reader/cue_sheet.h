@@ -29,7 +29,7 @@ class CueSheetError : public std::runtime_error {
   std::string where_;
 };
 
-// Reads a cue sheet: appends one track for each TRACK line to tracks (SourcePath the data file
+// Reads a cue sheet: appends one track for each TRACK line to tracks (DataFile the data file
 // that holds it; a refusal leaves those read so far) and returns the data file of the first
 // track. Throws CueSheetError, or std::exception when the sheet cannot be read at all.
 std::string ReadCueSheet(const std::string& cueFile, std::vector<std::unique_ptr<TMyTrack>>& tracks);

@@ -139,6 +139,7 @@ class TableReader {
       track.dataOffset = index1;
       track.sectors = (end - index1) / track.sectorSize;
       const uint64_t gap = (index1 - index0) / track.sectorSize;
+      track.gapSectors = gap;
       // Without a cue point, tracks follow each other on the disc as in the file.
       int64_t start = 0;
       if (const int number = firstTrack + static_cast<int>(i); firstTrack > 0 && indexOne_.contains(number))
@@ -271,6 +272,9 @@ std::vector<std::unique_ptr<TMyTrack>> NrgTrackList(const NrgLayout& layout) {
     record->StartSecond = ToBcd(track.startLba / 75 % 60);
     record->StartFrame = ToBcd(track.startLba % 75);
     record->Length = static_cast<int32_t>(track.sectors);
+    record->FileOffset = track.dataOffset;
+    record->SectorBytes = track.sectorSize;
+    record->Pregap = static_cast<int32_t>(std::min<uint64_t>(track.gapSectors, kLastListedSector));
     list.push_back(std::move(record));
   }
   return list;

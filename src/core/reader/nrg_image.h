@@ -34,6 +34,7 @@ struct NrgTrack {
   uint16_t userDataOffset = 0;
   uint64_t dataOffset = 0;  // where its first sector (index 1) starts in the file
   uint64_t sectors = 0;     // from index 1 to the track's end
+  uint64_t gapSectors = 0;  // from index 0 to index 1, just in front of dataOffset
   int32_t startLba = 0;     // disc address of index 1
 };
 
@@ -54,7 +55,8 @@ struct NrgLayout {
 std::optional<NrgLayout> ReadNrgLayout(ImageSectors& file);
 
 // The track list of an NRG, in the shape cue sheets give: session, mode, index 1 as
-// minutes:seconds:frames without the 150-sector lead-in, length in sectors.
+// minutes:seconds:frames without the 150-sector lead-in, length in sectors, and where each
+// track's sectors lie in the file (DataFile left for the caller, who knows the file's name).
 std::vector<std::unique_ptr<TMyTrack>> NrgTrackList(const NrgLayout& layout);
 
 // Where the blocks of a track lie: its sectors from its offset in the file on, block numbers

@@ -89,9 +89,9 @@ uint64_t DataFilesSize(const std::vector<std::unique_ptr<TMyTrack>>& tracks, uin
   std::vector<std::string> files;
   uint64_t total = 0;
   for (const auto& track : tracks) {
-    if (track->SourcePath.empty() || std::find(files.begin(), files.end(), track->SourcePath) != files.end()) continue;
-    files.push_back(track->SourcePath);
-    total += fs::file_size(track->SourcePath);
+    if (track->DataFile.empty() || std::find(files.begin(), files.end(), track->DataFile) != files.end()) continue;
+    files.push_back(track->DataFile);
+    total += fs::file_size(track->DataFile);
   }
   return files.empty() ? openedSize : total;
 }
@@ -139,8 +139,8 @@ bool TCindervale::OpenImage(const std::string& fileName) {
       FImageFile = FDataFile = fileName;
       opened_ = std::make_unique<OpenedImage>(FDataFile);
       // Raw sectors under the name .iso are read as they are, as under .img.
-      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, FileSectorMode(*opened_), 0, 0, 0, 0, {}}));
-      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{0, 0, 0, 0, 0, 0, {}}));
+      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{.Session = 1, .Mode = FileSectorMode(*opened_)}));
+      FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{}));
       geometry = GeometryOfMode(FTracks.front()->Mode, geometry);
     } else {
       std::string cue = extension == ".cue" ? fileName : extension == ".bin" ? CueBeside(fileName) : "";
@@ -170,8 +170,9 @@ bool TCindervale::OpenImage(const std::string& fileName) {
         if (FSourceFormat == kSourceNrg) nrg = ReadNrgLayout(probe);
         if (nrg) {
           FTracks = NrgTrackList(*nrg);
+          for (const auto& track : FTracks) track->DataFile = FDataFile;
         } else {
-          FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{1, FileSectorMode(*opened_), 0, 0, 0, 0, {}}));
+          FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{.Session = 1, .Mode = FileSectorMode(*opened_)}));
         }
       }
       FKind = kKindData;
@@ -184,7 +185,7 @@ bool TCindervale::OpenImage(const std::string& fileName) {
                      : GeometryOfMode(IsDataMode(mode) ? FTracks[FDataTrack]->Mode : mode, geometry);
       if (!nrg && IsDataMode(mode)) {
         // A sheet of several data files: the chosen track's own file is read.
-        if (const std::string file = FTracks[FDataTrack]->SourcePath; !file.empty() && file != FDataFile) {
+        if (const std::string file = FTracks[FDataTrack]->DataFile; !file.empty() && file != FDataFile) {
           FDataFile = file;
           opened_ = std::make_unique<OpenedImage>(FDataFile);
         }

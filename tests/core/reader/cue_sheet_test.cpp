@@ -245,7 +245,7 @@ TEST_P(ToolSheetTest, ReadsAsThePeersReadIt) {
   EXPECT_TRUE(interaction.boxes.empty());
   EXPECT_EQ(project.FDataFile, bin);
   EXPECT_EQ(Tracks(), sheet.tracks);
-  for (const auto& track : project.FTracks) EXPECT_EQ(track->SourcePath, bin);
+  for (const auto& track : project.FTracks) EXPECT_EQ(track->DataFile, bin);
 
   const auto kind = [](const TrackView& view) { return std::get<1>(view) == kModeAudio ? "audio" : "data"; };
   if (sheet.bchunk) {
@@ -263,7 +263,7 @@ TEST_P(ToolSheetTest, ReadsAsThePeersReadIt) {
 INSTANTIATE_TEST_SUITE_P(Cases, ToolSheetTest, testing::ValuesIn(kToolSheets),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// Several data files: each track's file is its own (SourcePath), lengths run to the end of that
+// Several data files: each track's file is its own (DataFile), lengths run to the end of that
 // file, and a gap written at the end of one file (INDEX 00) belongs to the track in the next.
 // bchunk reads one data file, so the same disc as one file is cut by it for the lengths.
 TEST_F(CueSheetTest, SeveralDataFilesEachHoldTheirTracks) {
@@ -279,9 +279,9 @@ TEST_F(CueSheetTest, SeveralDataFilesEachHoldTheirTracks) {
   EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode1_2352, 0, 0, 0, 225},
                                               {1, kModeAudio, 0, 0, 0, 200},
                                               {1, kModeAudio, 0, 0, 0x50, 50}}));
-  EXPECT_EQ(project.FTracks[0]->SourcePath, first);
-  EXPECT_EQ(project.FTracks[1]->SourcePath, second);
-  EXPECT_EQ(project.FTracks[2]->SourcePath, third);
+  EXPECT_EQ(project.FTracks[0]->DataFile, first);
+  EXPECT_EQ(project.FTracks[1]->DataFile, second);
+  EXPECT_EQ(project.FTracks[2]->DataFile, third);
 
   // The same disc in one file: 300 + 200 + 100 sectors.
   DataFile("x.bin", 600 * kRaw);
