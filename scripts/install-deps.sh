@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # other people's readers that check our images, and the benchmark peers
   xorriso genisoimage p7zip-full libarchive-tools libcdio-utils bchunk time
+  # audio fixtures and the decoder the MP3 benchmark compares with
+  sox libsox-fmt-mp3 lame mpg123
   # UDF and El Torito checks, and booting images for real
   udftools dumpet qemu-system-x86 dosfstools mtools isolinux syslinux-common
   # looking at the desktop app on a virtual display: screenshots and scripted clicks

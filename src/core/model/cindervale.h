@@ -73,6 +73,14 @@ class TCindervale {
   // with its .cue. True when the image was written.
   bool SaveImage(const std::string& targetName);
 
+  // Audio CD projects (audio module). AddAudioTrack appends a WAV or MP3 file as a track and
+  // returns it, or nullptr after the box saying why (or silently for another extension).
+  // SaveAudioImage writes the tracks as one raw .bin and its .cue named after fileName; true
+  // when both were written. SaveImage hands audio projects to it.
+  TMyTrack* AddAudioTrack(const std::string& fileName);
+  bool DeleteAudioTrack(TMyTrack* track);
+  bool SaveAudioImage(const std::string& fileName);
+
   // Opening images (reader module).
   bool OpenImage(const std::string& fileName);
   // Boot images (boot module). LoadBootImage takes a local boot image file, the emulation
@@ -156,6 +164,9 @@ class TCindervale {
   // would lose that part for good.
   bool FTreeIncomplete = false;
   std::string FTreeProblem;
+  // An opened audio image's tracks that are not audio (the data of a CD-Extra), as "track 12
+  // (mode 2 data)"; its audio project leaves them out, so a save over the image would lose them.
+  std::string FLeftOutTracks;
   // Local folders that could not be listed while files were added (they went in empty), so
   // the caller can say which; the caller empties it once it has said so.
   std::vector<std::string> FUnreadableFolders;
