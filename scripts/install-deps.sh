@@ -15,6 +15,8 @@ packages=(
   sox libsox-fmt-mp3 lame mpg123
   # UDF and El Torito checks, and booting images for real
   udftools dumpet qemu-system-x86 dosfstools mtools isolinux syslinux-common
+  # the throw-away test VM's initramfs (tests/vm/build-vm.sh; it downloads the kernel itself)
+  busybox-static cpio xz-utils
   # looking at the desktop app on a virtual display: screenshots and scripted clicks
   xvfb xauth imagemagick xdotool
 )
