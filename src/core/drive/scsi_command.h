@@ -22,6 +22,9 @@ struct ScsiCommand {
   uint32_t transferLength = 0;
   uint32_t timeoutSeconds = 5;
   uint8_t senseLength = kSenseBytes;  // 14 for MODE SENSE / MODE SELECT
+  // READ(10), READ CD and WRITE(10) of a transfer loop run on the descriptor the loop opened
+  // and keeps in the entry's Handle; every other command opens the device for itself.
+  bool onCallerHandle = false;
 };
 
 struct ScsiOutcome {
@@ -29,6 +32,8 @@ struct ScsiOutcome {
   // could not carry it; systemError then holds an errno value for the message.
   bool delivered = false;
   int systemError = 0;
+  // False when the device could not even be opened: the command then fails without a message.
+  bool deviceOpened = true;
   uint8_t status = 0;  // SCSI status: 0 good, 2 check condition
   // The drive's sense data when it reported an error; all zero when the command succeeded,
   // so byte 0 (the response code, 0x70 or 0x71) is 0 exactly when it went well.
