@@ -1,0 +1,529 @@
+#include "core/drive/emulated_drive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/drive/byte_order.h"
+#include "core/drive/emulated_cd_sectors.h"
+#include "core/drive/emulated_disc.h"
+#include "core/drive/emulated_replies.h"
+#include "core/drive/medium_file.h"
+#include "core/platform/file_io.h"
+#include "core/writer/edc_ecc.h"
+
+namespace voluminar {
+namespace {
+
+constexpr std::size_t kFixedSenseBytes = 18;
+constexpr CheckCondition kInternalFailure{4, 0x44, 0x00};
+
+// Identifies one version of the medium file, so that a change made by another drive object
+// (another process, or the same file opened twice) is read before the next command.
+struct FileSignature {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec modified{};
+  timespec changed{};
+
+  bool operator==(const FileSignature& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+std::optional<FileSignature> SignatureOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileSignature{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+uint32_t Cdb32(const ScsiCommand& c, int at) { return ReadBigEndian32(c.cdb.data() + at); }
+uint16_t Cdb16(const ScsiCommand& c, int at) { return ReadBigEndian16(c.cdb.data() + at); }
+
+// Commands that need a disc in the drive, and so answer "not ready" without one.
+bool NeedsDisc(uint8_t opcode) {
+  switch (opcode) {
+    case 0x00: case 0x25: case 0x28: case 0x2A: case 0x35: case 0x43: case 0x51:
+    case 0x52: case 0x5B: case 0xA1: case 0xAD: case 0xBE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A command that ends short: the bytes moved before the error go with it.
+struct PartialFailure {
+  CheckCondition condition;
+  uint32_t transferred;
+};
+
+}  // namespace
+
+struct EmulatedDrive::State {
+  std::string path;
+  Medium medium;
+  FileSignature signature;
+  std::optional<CheckCondition> pendingSense;
+  std::map<std::string, std::unique_ptr<FileDescriptor>> readers;
+
+  void Load() {
+    medium = ReadMediumFile(path);
+    signature = SignatureOf(path).value_or(FileSignature{});
+    readers.clear();
+  }
+
+  void Save() {
+    WriteMediumFile(path, medium);
+    signature = SignatureOf(path).value_or(FileSignature{});
+  }
+
+  // The file new tracks are recorded into, beside the medium file.
+  std::string RecordingFileName() const {
+    const std::size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? path : path.substr(slash + 1)) + ".sectors";
+  }
+
+  int Reader(const MediumTrack& track) {
+    const std::string file = ResolveDataFile(path, track.dataFile);
+    auto& slot = readers[file];
+    if (!slot) {
+      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      if (fd < 0) return -1;
+      slot = std::make_unique<FileDescriptor>(fd);
+    }
+    return slot->Get();
+  }
+
+  // The stored bytes of block lba (track.sectorSize of them), zeros where the data file ends
+  // inside the block. False when the block is not in the file at all.
+  bool ReadStored(const MediumTrack& track, uint32_t lba, uint8_t* out) {
+    const int fd = Reader(track);
+    if (fd < 0) return false;
+    const int64_t delta = static_cast<int64_t>(lba) - static_cast<int64_t>(track.start);
+    const int64_t offset = static_cast<int64_t>(track.offset) + delta * track.sectorSize;
+    if (offset < 0) return false;
+    std::size_t got = 0;
+    try {
+      got = ReadAt(fd, static_cast<uint64_t>(offset), out, track.sectorSize, track.dataFile);
+    } catch (const std::system_error&) {
+      return false;
+    }
+    if (got == 0) return false;
+    std::memset(out + got, 0, track.sectorSize - got);
+    return true;
+  }
+
+  const MediumTrack& ReadableTrack(uint32_t lba) {
+    const MediumTrack* track = TrackHolding(medium, lba);
+    if (track == nullptr) throw sense::kOutOfRange;
+    return *track;
+  }
+
+  void CheckReadable(uint32_t lba) {
+    for (const BlockRange& range : medium.faults.unreadable)
+      if (range.Holds(lba)) throw CheckCondition{3, 0x11, 0x00, lba};
+  }
+
+  ScsiOutcome Run(const ScsiCommand& command);
+  uint32_t Dispatch(const ScsiCommand& command, uint8_t* buffer, uint32_t length);
+
+  uint32_t Give(const Reply& reply, uint32_t allocation, uint8_t* buffer, uint32_t length) {
+    const auto count = static_cast<uint32_t>(std::min<std::size_t>({reply.size(), allocation, length}));
+    if (count != 0) std::memcpy(buffer, reply.data(), count);
+    return count;
+  }
+
+  uint32_t Read10(const ScsiCommand& command, uint8_t* buffer, uint32_t length);
+  uint32_t ReadCd(const ScsiCommand& command, uint8_t* buffer, uint32_t length);
+  uint32_t Write10(const ScsiCommand& command, const uint8_t* buffer, uint32_t length);
+  void Close(const ScsiCommand& command);
+  void Blank(const ScsiCommand& command);
+  void StartStop(const ScsiCommand& command);
+  Reply RequestSense();
+};
+
+uint32_t EmulatedDrive::State::Read10(const ScsiCommand& command, uint8_t* buffer, uint32_t length) {
+  const uint32_t lba = Cdb32(command, 2);
+  const uint32_t count = Cdb16(command, 7);
+  if (static_cast<uint64_t>(count) * 2048 > length) throw sense::kInvalidField;
+  std::vector<uint8_t> stored(2352), raw(2352);
+  uint32_t done = 0;
+  try {
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t block = lba + i;
+      if (block < lba) throw sense::kOutOfRange;
+      const MediumTrack& track = ReadableTrack(block);
+      if (track.mode == SectorMode::Audio) throw sense::kIllegalTrackMode;
+      CheckReadable(block);
+      if (!ReadStored(track, block, stored.data())) throw CheckCondition{3, 0x11, 0x00, block};
+      uint8_t* out = buffer + static_cast<std::size_t>(i) * 2048;
+      if (track.sectorSize == 2048) {
+        std::memcpy(out, stored.data(), 2048);
+      } else {
+        MakeRawFromStored(track, stored.data(), block, raw.data());
+        const CdSectorKind kind = KindOfSector(track.mode, raw.data());
+        if (kind == CdSectorKind::Mode2Form2) throw sense::kIllegalTrackMode;
+        std::memcpy(out, raw.data() + (kind == CdSectorKind::Mode1 ? 16 : 24), 2048);
+      }
+      done += 2048;
+    }
+  } catch (const CheckCondition& condition) {
+    throw PartialFailure{condition, done};
+  }
+  return done;
+}
+
+uint32_t EmulatedDrive::State::ReadCd(const ScsiCommand& command, uint8_t* buffer, uint32_t length) {
+  if (!IsCd(medium.type)) throw sense::kIncompatibleMedium;
+  const uint8_t expected = (command.cdb[1] >> 2) & 7;
+  const uint32_t lba = Cdb32(command, 2);
+  const uint32_t count = (uint32_t{command.cdb[6]} << 16) | Cdb16(command, 7);
+  const uint8_t flags = command.cdb[9];
+  if (expected > 5 || (command.cdb[10] & 7) != 0) throw sense::kInvalidField;
+  std::vector<uint8_t> stored(2352), raw(2352);
+  uint32_t done = 0;
+  try {
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t block = lba + i;
+      if (block < lba) throw sense::kOutOfRange;
+      const MediumTrack& track = ReadableTrack(block);
+      CheckReadable(block);
+      if (!ReadStored(track, block, stored.data())) throw CheckCondition{3, 0x11, 0x00, block};
+      MakeRawFromStored(track, stored.data(), block, raw.data());
+      const CdSectorKind kind = KindOfSector(track.mode, raw.data());
+      if (!MatchesExpectedType(expected, kind)) throw sense::kIllegalTrackMode;
+      const std::optional<std::size_t> size = ReadCdBlockSize(flags, kind);
+      if (!size || *size > length - done) throw sense::kInvalidField;
+      CopyReadCdFields(flags, kind, raw.data(), buffer + done);
+      done += static_cast<uint32_t>(*size);
+    }
+  } catch (const CheckCondition& condition) {
+    throw PartialFailure{condition, done};
+  }
+  return done;
+}
+
+uint32_t EmulatedDrive::State::Write10(const ScsiCommand& command, const uint8_t* buffer, uint32_t length) {
+  if (medium.drive != DriveModel::Recorder) throw sense::kInvalidOpcode;
+  if (IsPressed(medium.type)) throw sense::kCannotWriteMedium;
+  if (medium.status == DiscStatus::Complete) throw sense::kInvalidWriteAddress;
+  const uint32_t lba = Cdb32(command, 2);
+  const uint32_t count = Cdb16(command, 7);
+  const bool cd = IsCd(medium.type);
+  const uint8_t blockType = medium.write.dataBlockType;
+  const std::size_t blockLength = cd ? CdWriteBlockLength(blockType) : 2048;
+  if (blockLength == 0 || static_cast<uint64_t>(count) * blockLength > length) throw sense::kInvalidField;
+  if (count == 0) return 0;
+
+  const bool open = !medium.tracks.empty() && medium.tracks.back().open;
+  const InvisibleTrack next = NextTrack(medium);
+  const uint32_t writable = open ? medium.tracks.back().End() : next.start;
+  if (lba != writable) throw sense::kInvalidWriteAddress;
+  if (static_cast<uint64_t>(lba) + count > medium.capacity) throw sense::kOutOfRange;
+  const SectorMode mode = cd ? ModeOfWrittenTrack(blockType, medium.write.trackMode, buffer) : SectorMode::Mode1;
+  if (open && medium.tracks.back().mode != mode) throw sense::kIllegalTrackMode;
+
+  uint32_t writeCount = count;
+  std::optional<CheckCondition> fault;
+  for (uint32_t i = 0; i < count && !fault; ++i)
+    for (const BlockRange& range : medium.faults.unwritable)
+      if (range.Holds(lba + i)) {
+        writeCount = i;
+        fault = CheckCondition{3, 0x0C, 0x00, lba + i};
+        break;
+      }
+  // A test write goes through the motions and records nothing.
+  if (medium.write.testWrite) {
+    if (fault) throw PartialFailure{*fault, static_cast<uint32_t>(writeCount * blockLength)};
+    return static_cast<uint32_t>(count * blockLength);
+  }
+
+  if (!open) {
+    MediumTrack track;
+    track.number = next.number;
+    track.session = next.session;
+    track.mode = mode;
+    track.start = next.start;
+    track.open = true;
+    track.dataFile = RecordingFileName();
+    track.sectorSize = cd ? 2352 : 2048;
+    track.offset = static_cast<uint64_t>(next.start) * track.sectorSize;
+    if (medium.tracks.empty()) {
+      // A blank disc starts a fresh recording file.
+      const std::string file = ResolveDataFile(path, track.dataFile);
+      if (::truncate(file.c_str(), 0) != 0 && errno != ENOENT) throw kInternalFailure;
+      readers.erase(file);
+    }
+    medium.tracks.push_back(track);
+    medium.status = DiscStatus::Appendable;
+  }
+  MediumTrack& track = medium.tracks.back();
+  const std::string file = ResolveDataFile(path, track.dataFile);
+  FileDescriptor out(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  if (out.Get() < 0) throw kInternalFailure;
+  std::vector<uint8_t> sectors(static_cast<std::size_t>(writeCount) * track.sectorSize);
+  for (uint32_t i = 0; i < writeCount; ++i) {
+    const uint8_t* data = buffer + i * blockLength;
+    uint8_t* sector = sectors.data() + static_cast<std::size_t>(i) * track.sectorSize;
+    if (cd)
+      MakeWrittenSector(blockType, medium.write.subHeader, data, lba + i, sector);
+    else
+      std::memcpy(sector, data, 2048);
+  }
+  const uint64_t at = track.offset + static_cast<uint64_t>(lba - track.start) * track.sectorSize;
+  if (::lseek(out.Get(), static_cast<off_t>(at), SEEK_SET) < 0) throw kInternalFailure;
+  try {
+    WriteAll(out.Get(), sectors.data(), sectors.size(), file);
+  } catch (const std::system_error&) {
+    throw kInternalFailure;
+  }
+  if (out.Close() != 0) throw kInternalFailure;
+  track.length += writeCount;
+  Save();
+  if (fault) throw PartialFailure{*fault, static_cast<uint32_t>(writeCount * blockLength)};
+  return static_cast<uint32_t>(count * blockLength);
+}
+
+void EmulatedDrive::State::Close(const ScsiCommand& command) {
+  if (medium.drive != DriveModel::Recorder) throw sense::kInvalidOpcode;
+  if (IsPressed(medium.type)) throw sense::kCannotWriteMedium;
+  const uint8_t function = command.cdb[2] & 7;
+  const uint32_t number = Cdb16(command, 4);
+  if (medium.write.testWrite) return;
+  const bool open = !medium.tracks.empty() && medium.tracks.back().open;
+  switch (function) {
+    case 1:
+      if (open && medium.tracks.back().number == number) {
+        medium.tracks.back().open = false;
+        Save();
+        return;
+      }
+      if (number >= 1 && number <= medium.tracks.size()) return;  // closed already
+      throw sense::kInvalidField;
+    case 2:
+    case 5:
+    case 6: {
+      if ((function != 2) && !IsDvd(medium.type)) throw sense::kInvalidField;
+      if (medium.tracks.empty() || medium.status == DiscStatus::Complete ||
+          medium.closedSessions >= medium.tracks.back().session)
+        throw sense::kSequenceError;
+      medium.tracks.back().open = false;
+      medium.closedSessions = medium.tracks.back().session;
+      const bool nextAllowed = function == 2 && medium.write.multiSession == 3;
+      medium.status = nextAllowed ? DiscStatus::Appendable : DiscStatus::Complete;
+      Save();
+      return;
+    }
+    default: throw sense::kInvalidField;
+  }
+}
+
+void EmulatedDrive::State::Blank(const ScsiCommand& command) {
+  if (medium.drive != DriveModel::Recorder) throw sense::kInvalidOpcode;
+  if (!IsRewritable(medium.type)) throw sense::kCannotWriteMedium;
+  const uint8_t type = command.cdb[1] & 7;
+  if (type > 1) throw sense::kInvalidField;
+  const std::string file = ResolveDataFile(path, RecordingFileName());
+  if (::truncate(file.c_str(), 0) != 0 && errno != ENOENT) throw kInternalFailure;
+  readers.clear();
+  medium.tracks.clear();
+  medium.closedSessions = 0;
+  medium.status = DiscStatus::Empty;
+  Save();
+}
+
+void EmulatedDrive::State::StartStop(const ScsiCommand& command) {
+  const bool loadEject = (command.cdb[4] & 0x02) != 0;
+  const bool start = (command.cdb[4] & 0x01) != 0;
+  if (!loadEject) return;
+  if (!start && medium.locked) throw sense::kRemovalPrevented;
+  if (medium.trayOpen == !start) return;
+  medium.trayOpen = !start;
+  Save();
+}
+
+Reply EmulatedDrive::State::RequestSense() {
+  Reply reply(kFixedSenseBytes, 0);
+  reply[0] = 0x70;
+  reply[7] = 10;
+  std::optional<CheckCondition> condition = pendingSense;
+  pendingSense.reset();
+  if (!condition && medium.type == MediumType::None) condition = sense::kNoMediumTrayClosed;
+  if (!condition && medium.trayOpen) condition = sense::kNoMediumTrayOpen;
+  if (condition) {
+    reply[2] = condition->key;
+    reply[12] = condition->asc;
+    reply[13] = condition->ascq;
+  }
+  return reply;
+}
+
+uint32_t EmulatedDrive::State::Dispatch(const ScsiCommand& command, uint8_t* buffer, uint32_t length) {
+  const uint8_t opcode = command.cdb[0];
+  for (uint8_t refused : medium.faults.refusedOpcodes)
+    if (refused == opcode) throw sense::kInvalidOpcode;
+  if (NeedsDisc(opcode)) {
+    if (medium.trayOpen) throw sense::kNoMediumTrayOpen;
+    if (medium.type == MediumType::None) throw sense::kNoMediumTrayClosed;
+    if (medium.faults.alwaysNotReady) throw sense::kBecomingReady;
+    if (medium.faults.notReadyCount != 0) {
+      --medium.faults.notReadyCount;
+      Save();
+      throw sense::kBecomingReady;
+    }
+  }
+  switch (opcode) {
+    case 0x00: return 0;  // TEST UNIT READY
+    case 0x03: return Give(RequestSense(), command.cdb[4], buffer, length);
+    case 0x12:            // INQUIRY
+      if (command.cdb[1] & 0x01) throw sense::kInvalidField;
+      return Give(InquiryReply(medium), Cdb16(command, 3), buffer, length);
+    case 0x1B: StartStop(command); return 0;
+    case 0x1E: {  // PREVENT/ALLOW MEDIUM REMOVAL
+      const bool lock = (command.cdb[4] & 0x01) != 0;
+      if (lock != medium.locked) {
+        medium.locked = lock;
+        Save();
+      }
+      return 0;
+    }
+    case 0x25: return Give(CapacityReply(medium), 8, buffer, length);
+    case 0x28: return Read10(command, buffer, length);
+    case 0x2A: return Write10(command, buffer, length);
+    case 0x35: return 0;  // SYNCHRONIZE CACHE: every write is in the file already
+    case 0x43: {          // READ TOC/PMA/ATIP
+      uint8_t format = command.cdb[2] & 0x0F;
+      // Drives of the ATAPI era still take the format in the top bits of byte 9.
+      if (format == 0 && (command.cdb[9] >> 6) != 0) format = command.cdb[9] >> 6;
+      const bool msf = (command.cdb[1] & 0x02) != 0;
+      return Give(TocReply(medium, format, msf, command.cdb[6]), Cdb16(command, 7), buffer, length);
+    }
+    case 0x46:  // GET CONFIGURATION
+      if ((command.cdb[1] & 3) == 3) throw sense::kInvalidField;
+      return Give(ConfigurationReply(medium, command.cdb[1] & 3, Cdb16(command, 2)), Cdb16(command, 7), buffer, length);
+    case 0x4A:  // GET EVENT STATUS NOTIFICATION
+      if ((command.cdb[1] & 0x01) == 0) throw sense::kInvalidField;
+      return Give(EventStatusReply(medium, command.cdb[4]), Cdb16(command, 7), buffer, length);
+    case 0x51:  // READ DISC INFORMATION
+      if ((command.cdb[1] & 7) != 0) throw sense::kInvalidField;
+      return Give(DiscInformationReply(medium), Cdb16(command, 7), buffer, length);
+    case 0x52:  // READ TRACK INFORMATION
+      return Give(TrackInformationReply(medium, command.cdb[1] & 3, Cdb32(command, 2)), Cdb16(command, 7), buffer, length);
+    case 0x55: {  // MODE SELECT(10)
+      if (command.cdb[1] & 0x01) throw sense::kInvalidField;
+      const uint32_t listLength = Cdb16(command, 7);
+      if (listLength > length) throw sense::kInvalidField;
+      medium.write = ParseModeSelect(medium, buffer, listLength);
+      Save();
+      return listLength;
+    }
+    case 0x5A:  // MODE SENSE(10)
+      return Give(ModeSenseReply(medium, command.cdb[2] & 0x3F, command.cdb[2] >> 6), Cdb16(command, 7), buffer, length);
+    case 0x5B: Close(command); return 0;
+    case 0xA1: Blank(command); return 0;
+    case 0xAD:  // READ DVD STRUCTURE
+      if (command.cdb[6] != 0) throw sense::kInvalidField;
+      return Give(DvdStructureReply(medium, command.cdb[7]), Cdb16(command, 8), buffer, length);
+    case 0xBB: {  // SET CD SPEED
+      const uint16_t read = Cdb16(command, 2), write = Cdb16(command, 4);
+      medium.readSpeed = read == 0xFFFF ? 0 : read;
+      medium.writeSpeed = write == 0xFFFF ? 0 : SnapWriteSpeed(medium, write);
+      Save();
+      return 0;
+    }
+    case 0xBD: return Give(MechanismStatusReply(medium), Cdb16(command, 8), buffer, length);
+    case 0xBE: return ReadCd(command, buffer, length);
+    default: throw sense::kInvalidOpcode;
+  }
+}
+
+ScsiOutcome EmulatedDrive::State::Run(const ScsiCommand& command) {
+  ScsiOutcome outcome;
+  const std::optional<FileSignature> now = SignatureOf(path);
+  if (!now) {
+    outcome.systemError = errno != 0 ? errno : ENOENT;
+    return outcome;
+  }
+  if (!(*now == signature)) {
+    try {
+      Load();
+    } catch (const std::system_error& error) {
+      outcome.systemError = error.code().value();
+      return outcome;
+    } catch (const std::exception&) {
+      outcome.systemError = EIO;
+      return outcome;
+    }
+  }
+  if (medium.faults.delayMs != 0) {
+    const uint64_t limit = uint64_t{command.timeoutSeconds} * 1000;
+    if (limit != 0 && medium.faults.delayMs >= limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(limit));
+      outcome.systemError = ETIMEDOUT;
+      return outcome;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(medium.faults.delayMs));
+  }
+
+  outcome.delivered = true;
+  uint8_t* buffer = command.buffer;
+  const uint32_t length = buffer == nullptr ? 0 : command.transferLength;
+  std::optional<CheckCondition> failed;
+  try {
+    outcome.transferred = Dispatch(command, buffer, length);
+  } catch (const PartialFailure& partial) {
+    failed = partial.condition;
+    outcome.transferred = partial.transferred;
+  } catch (const CheckCondition& condition) {
+    failed = condition;
+  } catch (const std::exception&) {
+    // The medium file or a data file could not be written.
+    failed = kInternalFailure;
+  }
+  if (!failed) {
+    if (command.cdb[0] != 0x03) pendingSense.reset();
+    return outcome;
+  }
+  pendingSense = failed;
+  outcome.status = 2;
+  uint8_t sense[kFixedSenseBytes] = {};
+  sense[0] = 0x70;
+  if (failed->information) {
+    sense[0] |= 0x80;
+    WriteBigEndian32(sense + 3, *failed->information);
+  }
+  sense[2] = failed->key;
+  sense[7] = 10;
+  sense[12] = failed->asc;
+  sense[13] = failed->ascq;
+  const std::size_t given = std::min<std::size_t>({kFixedSenseBytes, command.senseLength, outcome.sense.size()});
+  std::memcpy(outcome.sense.data(), sense, given);
+  return outcome;
+}
+
+EmulatedDrive::EmulatedDrive() : state_(std::make_unique<State>()) {}
+EmulatedDrive::~EmulatedDrive() = default;
+
+std::unique_ptr<EmulatedDrive> EmulatedDrive::Open(const std::string& mediumFile) {
+  std::unique_ptr<EmulatedDrive> drive(new EmulatedDrive());
+  drive->state_->path = mediumFile;
+  drive->state_->Load();
+  return drive;
+}
+
+ScsiOutcome EmulatedDrive::Execute(const ScsiCommand& command) { return state_->Run(command); }
+
+}  // namespace voluminar
