@@ -122,8 +122,9 @@ module_info() {  # module_info FILE FIELD
   esac | tr '\0' '\n' | LC_ALL=C grep -a "^$2=" | head -n1 | cut -d= -f2-
 }
 
-# Depth first, each module after what it needs: the order the VM loads them in.
-declare -A placed=()
+# Depth first, each module after what it needs: the order the VM loads them in. Every module
+# is copied (uncompressed: busybox's insmod may not read xz) once.
+declare -A placed=() copied=()
 order=()
 place() {
   local name=${1//-/_} needed
@@ -139,27 +140,35 @@ place() {
   needed=$(module_info "$file" depends)
   local dep
   for dep in ${needed//,/ }; do place "$dep"; done
-  case $file in
-    *.ko.xz) xz -dc "$file" >"$root/lib/modules/$name.ko" ;;
-    *.ko.zst) zstd -dc "$file" >"$root/lib/modules/$name.ko" ;;
-    *.ko.gz) gzip -dc "$file" >"$root/lib/modules/$name.ko" ;;
-    *) cp "$file" "$root/lib/modules/$name.ko" ;;
-  esac
+  if [[ -z ${copied[$name]:-} ]]; then
+    case $file in
+      *.ko.xz) xz -dc "$file" >"$root/lib/modules/$name.ko" ;;
+      *.ko.zst) zstd -dc "$file" >"$root/lib/modules/$name.ko" ;;
+      *.ko.gz) gzip -dc "$file" >"$root/lib/modules/$name.ko" ;;
+      *) cp "$file" "$root/lib/modules/$name.ko" ;;
+    esac
+    copied[$name]=1
+  fi
   order+=("$name")
 }
-# SCSI and the optical drive first, then the host adapters of the four drive kinds, then the
-# file systems a test may mount.
-for module in scsi_mod sr_mod cdrom sg libata ata_piix ahci virtio_pci virtio_scsi sym53c8xx isofs udf; do
-  place "$module"
+
+# /etc/modules-KIND: what the VM with that drive kind loads, one module a line with its
+# parameters. SCSI and the optical drive first, then the kind's host adapter only (probing the
+# others costs seconds under emulation), then the file systems a test may mount. The LSI driver
+# would let the bus settle for 3 s after its reset, time QEMU's bus does not need.
+declare -A adapter=([ide]=ata_piix [ahci]=ahci [virtio-scsi]="virtio_pci virtio_scsi" [lsi]=sym53c8xx)
+for kind in "${!adapter[@]}"; do
+  placed=() order=()
+  for module in scsi_mod sr_mod cdrom sg ${adapter[$kind]} isofs udf; do
+    place "$module"
+  done
+  for name in "${order[@]}"; do
+    case $name in
+      sym53c8xx) echo "$name settle=0" ;;
+      *) echo "$name" ;;
+    esac
+  done >"$root/etc/modules-$kind"
 done
-# One module a line, with its parameters: the LSI driver otherwise lets the SCSI bus settle for
-# 3 s after its reset, time QEMU's bus does not need.
-for name in "${order[@]}"; do
-  case $name in
-    sym53c8xx) echo "$name settle=0" ;;
-    *) echo "$name" ;;
-  esac
-done >"$root/etc/modules"
 
 (cd "$root" && find . -mindepth 1 | LC_ALL=C sort | cpio -o -H newc -R 0:0 --quiet) >"$work/base.cpio"
 

@@ -69,6 +69,7 @@ copy_to_stage() {
 
 for file in "${copies[@]}"; do
   [[ -f $file ]] || die "no file to copy: '$file'"
+  [[ ! -e $stage/host/$(basename "$file") ]] || die "two files to copy are named $(basename "$file")"
   copy_to_stage "$file" "$stage/host/$(basename "$file")"
   # ldd fails on what is not a dynamically linked program: such a file needs nothing more.
   libraries=$(LC_ALL=C ldd "$file" 2>/dev/null) || continue
@@ -99,14 +100,20 @@ cat "$vmdir/base.cpio" "$run/run.cpio" >"$run/initrd"
 
 accel=(-accel tcg)
 [[ -r /dev/kvm && -w /dev/kvm ]] && accel=(-accel kvm -cpu host)
+# qboot, the minimal firmware QEMU ships, hands over to the kernel a second sooner than SeaBIOS
+# under emulation; the VM boots nothing but the kernel.
+firmware=()
+for rom in /usr/share/qemu/qboot.rom /usr/share/seabios/qboot.rom; do
+  if [[ -f $rom ]]; then firmware=(-bios "$rom"); break; fi
+done
 
 : >"$run/result"
 status=0
-timeout -k 5 "$limit" qemu-system-x86_64 -nodefaults -no-user-config -machine "$machine" "${accel[@]}" \
+timeout -k 5 "$limit" qemu-system-x86_64 -nodefaults -no-user-config -machine "$machine" "${accel[@]}" "${firmware[@]}" \
   -m 1024 -display none -no-reboot \
   -serial "file:$run/console" -serial "file:$run/result" \
   -kernel "$vmdir/kernel" -initrd "$run/initrd" \
-  -append "console=ttyS0 ${RUN_IN_VM_APPEND:-quiet} panic=-1 rdinit=/init" \
+  -append "console=ttyS0 quiet panic=-1 rdinit=/init run_in_vm.drive=$drive" \
   -drive "file=${image//,/,,},if=none,id=cd,media=cdrom,readonly=on,format=raw" \
   "${drive_devices[@]}" </dev/null >"$run/qemu.log" 2>&1 || status=$?
 

@@ -1,5 +1,5 @@
 #!/bin/busybox sh
-# /init of the test VM. Loads the storage modules, waits for the optical drive, runs the command
+# /init of the test VM. Loads the storage modules for the drive kind, waits for the optical drive, runs the command
 # that run-in-vm.sh put into /run-in-vm/command from /host, sends its exit status, stdout and
 # stderr to the second serial port (the console is the first, where the kernel talks too), and
 # powers off.
@@ -8,9 +8,14 @@ mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 
+# run-in-vm.sh names the drive kind on the kernel's command line.
+drive=ide
+for word in $(cat /proc/cmdline); do
+  case $word in run_in_vm.drive=*) drive=${word#*=} ;; esac
+done
 while read -r module parameters; do
   insmod "/lib/modules/$module.ko" $parameters || echo "vm-init: cannot load $module"
-done </etc/modules
+done <"/etc/modules-$drive"
 
 # STATUS OUT ERR: one header line with the lengths, the bytes of both files, an end line. The
 # port is raw so that no byte is translated; closing it waits until every byte has left.

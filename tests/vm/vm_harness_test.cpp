@@ -60,8 +60,8 @@ TEST_P(VmDriveKind, ReadsTheImageItHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDrive, VmDriveKind, testing::ValuesIn(kEveryVmDrive),
-                         [](const testing::TestParamInfo<VmDrive>& info) {
-                           std::string name = VmDriveName(info.param);
+                         [](const testing::TestParamInfo<VmDrive>& drive) {
+                           std::string name = VmDriveName(drive.param);
                            for (char& c : name)
                              if (c == '-') c = '_';
                            return name;
