@@ -11,6 +11,7 @@
 #include "cli/info_command.h"
 #include "cli/ls_command.h"
 #include "cli/make_command.h"
+#include "cli/medium_command.h"
 #include "cli/program.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_interaction.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   AddLsCommand(app, run);
   AddExtractCommand(app, run);
   AddConvertCommand(app, run);
+  AddMediumCommand(app, run);
 
   try {
     app.parse(argc, argv);
