@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ inline constexpr std::array<VmDrive, 4> kEveryVmDrive{VmDrive::kIde, VmDrive::kA
 
 // run-in-vm.sh's name for the kind: ide, ahci, virtio-scsi, lsi.
 std::string VmDriveName(VmDrive drive);
+
+// For GoogleTest's messages.
+inline void PrintTo(VmDrive drive, std::ostream* out) { *out << VmDriveName(drive); }
 
 // Boots the VM with image in its drive (/dev/sr0 and /dev/sg0 inside) and runs argv there as
 // root. Each of copies lands in /host, the command's working folder and the first folder of its

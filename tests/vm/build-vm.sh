@@ -20,7 +20,8 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 up_to_date() {
-  [[ -f $out/ready && $out/ready -nt $here/build-vm.sh && $out/ready -nt $here/vm-init.sh ]]
+  [[ -f $out/ready && -f $out/kernel && -f $out/base.cpio && $out/ready -nt $here/build-vm.sh &&
+     $out/ready -nt $here/vm-init.sh ]]
 }
 up_to_date && exit 0
 

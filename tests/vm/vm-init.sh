@@ -1,8 +1,8 @@
 #!/bin/busybox sh
-# /init of the test VM. Loads the storage modules for the drive kind, waits for the optical drive, runs the command
-# that run-in-vm.sh put into /run-in-vm/command from /host, sends its exit status, stdout and
-# stderr to the second serial port (the console is the first, where the kernel talks too), and
-# powers off.
+# /init of the test VM. Loads the storage modules for the drive kind, waits for the optical
+# drive, runs the command that run-in-vm.sh put into /run-in-vm/command from /host, sends its
+# exit status, stdout and stderr to the second serial port (the console is the first, where the
+# kernel talks too), and powers off.
 export PATH=/host:/bin
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
