@@ -60,8 +60,9 @@ std::size_t C2Bytes(uint8_t flags) {
   }
 }
 
-// The spans flags select, in order.
-int SelectedSpans(uint8_t flags, CdSectorKind kind, Span out[4]) {
+// The spans flags select, in order: sync, header, sub-header, user data, EDC/ECC at most.
+constexpr int kMaxSpans = 5;
+int SelectedSpans(uint8_t flags, CdSectorKind kind, Span out[kMaxSpans]) {
   const SectorFields f = FieldsOf(kind);
   int count = 0;
   if (kind == CdSectorKind::Audio) {
@@ -138,7 +139,7 @@ std::optional<std::size_t> ReadCdBlockSize(uint8_t flags, CdSectorKind kind) {
     if ((flags & kSyncBit) && headers != 1 && headers != 3) return std::nullopt;
     if ((flags & kEdcEccBit) && !(flags & kUserDataBit)) return std::nullopt;
   }
-  Span spans[4];
+  Span spans[kMaxSpans];
   const int count = SelectedSpans(flags, kind, spans);
   std::size_t size = C2Bytes(flags);
   for (int i = 0; i < count; ++i) size += spans[i].Size();
@@ -146,7 +147,7 @@ std::optional<std::size_t> ReadCdBlockSize(uint8_t flags, CdSectorKind kind) {
 }
 
 void CopyReadCdFields(uint8_t flags, CdSectorKind kind, const uint8_t* raw, uint8_t* out) {
-  Span spans[4];
+  Span spans[kMaxSpans];
   const int count = SelectedSpans(flags, kind, spans);
   for (int i = 0; i < count; ++i) {
     std::memcpy(out, raw + spans[i].from, spans[i].Size());
