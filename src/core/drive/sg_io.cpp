@@ -14,6 +14,7 @@ constexpr uint16_t kDriverSense = 0x08;      // DRIVER_SENSE: sense data follows
 constexpr uint16_t kDriverTimedOut = 0x06;   // DRIVER_TIMEOUT
 constexpr uint8_t kFixedSenseCurrent = 0x70;
 constexpr uint8_t kAbortedCommand = 0x0B;
+constexpr uint8_t kRecoveredError = 0x01;
 }  // namespace
 
 ScsiOutcome InterpretSgReply(const SgReply& reply) {
@@ -39,6 +40,9 @@ ScsiOutcome InterpretSgReply(const SgReply& reply) {
       outcome.sense[2] = kAbortedCommand;
       outcome.sense[7] = 10;
     }
+    // Some adapters report a refused command's buffer as moved whole; whatever it holds then
+    // is padding or an earlier reply. Only a recovered error comes with real data.
+    if (outcome.SenseKey() != kRecoveredError) outcome.transferred = 0;
   }
   return outcome;
 }

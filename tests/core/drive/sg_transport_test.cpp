@@ -75,6 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
         SgCase{"ResidBeyondLength", {0, 0, 0, 0, 9000, 804, nullptr}, {}, true, 0, 0, 0, 0},
         SgCase{"NegativeResid", {0, 0, 0, 0, -5, 804, nullptr}, {}, true, 0, 0, 0, 804},
         SgCase{"CheckCondition", {2, 0, 0x08, 18, 34, 34, nullptr}, Sense(5, 0x20), true, 0, 0x70, 5, 0},
+        // virtio-scsi reports a refused READ TRACK INFORMATION's 38 bytes as moved.
+        SgCase{"CheckConditionMovesNothing", {2, 0, 0x08, 18, 0, 38, nullptr}, Sense(5, 0x20), true, 0, 0x70, 5, 0},
+        SgCase{"RecoveredErrorKeepsItsData", {2, 0, 0x08, 18, 0, 2048, nullptr}, Sense(1, 0x17), true, 0, 0x70, 1,
+               2048},
         // A refusal without sense still reads as the drive's error.
         SgCase{"CheckWithoutSense", {2, 0, 0, 0, 0, 0, nullptr}, {}, true, 0, 0x70, 0x0B, 0},
         SgCase{"CheckWithZeroSense", {2, 0, 0x08, 18, 0, 0, nullptr}, std::vector<uint8_t>(18), true, 0, 0x70,
