@@ -94,7 +94,9 @@ int ModePageOffset(std::span<const uint8_t> reply, uint8_t pageCode, std::size_t
 bool ModeSelect10(MmcContext& ctx, const TDeviceEntry& entry, std::span<uint8_t> parameters,
                   uint16_t length, uint8_t pageCode);
 
-struct WriteParameters {
+// What a burn chooses for the write parameters page (not to be confused with the emulated
+// drive's record of the page, WriteParameters).
+struct WriteParameterChoice {
   uint8_t writeType = 0;      // 0 packet, 1 track at once, 2 session at once, 3 raw
   uint8_t dataBlockType = 0;  // 8 = Mode 1, 2048 bytes
   uint8_t trackMode = 0;      // 4 = data, recorded uninterrupted
@@ -104,9 +106,9 @@ struct WriteParameters {
   bool inLastSession = false;  // true: the disc is closed after this session
 };
 // Sends the write parameters page (page 5) with MODE SELECT(10).
-bool SetWriteParameters(MmcContext& ctx, const TDeviceEntry& entry, const WriteParameters& parameters);
+bool SetWriteParameters(MmcContext& ctx, const TDeviceEntry& entry, const WriteParameterChoice& parameters);
 // The 60 parameter bytes SetWriteParameters sends.
-std::array<uint8_t, 100> WriteParametersPage(const WriteParameters& parameters);
+std::array<uint8_t, 100> WriteParametersPage(const WriteParameterChoice& parameters);
 
 // --- Control --------------------------------------------------------------------------------
 bool Lock_Unlock(MmcContext& ctx, const TDeviceEntry& entry, bool lock);

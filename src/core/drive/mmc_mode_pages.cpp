@@ -48,7 +48,7 @@ bool ModeSelect10(MmcContext& ctx, const TDeviceEntry& entry, std::span<uint8_t>
   return CallSucceeded(ctx, Run(ctx, entry, command), ModePagePrefix("ModeSelect10", pageCode));
 }
 
-std::array<uint8_t, 100> WriteParametersPage(const WriteParameters& parameters) {
+std::array<uint8_t, 100> WriteParametersPage(const WriteParameterChoice& parameters) {
   std::array<uint8_t, 100> buffer{};
   buffer[1] = 0x3A;  // mode data length 58
   uint8_t* page = &buffer[kModeHeaderLength];
@@ -67,7 +67,7 @@ std::array<uint8_t, 100> WriteParametersPage(const WriteParameters& parameters) 
   return buffer;
 }
 
-bool SetWriteParameters(MmcContext& ctx, const TDeviceEntry& entry, const WriteParameters& parameters) {
+bool SetWriteParameters(MmcContext& ctx, const TDeviceEntry& entry, const WriteParameterChoice& parameters) {
   std::array<uint8_t, 100> buffer = WriteParametersPage(parameters);
   return ModeSelect10(ctx, entry, buffer, 60, 0x05);
 }

@@ -106,7 +106,7 @@ std::vector<MessageCase> MessageCases() {
        },
        CallFailed(EIO), false, {"ModeSense10(0x2A): " + kIoText}},
       {"ModeSelectCallFailed",
-       [](Fixture& f) { return SetWriteParameters(f.ctx, f.entry, WriteParameters{}); }, CallFailed(EIO),
+       [](Fixture& f) { return SetWriteParameters(f.ctx, f.entry, WriteParameterChoice{}); }, CallFailed(EIO),
        false, {"ModeSelect10(0x5): " + kIoText}},
       // Mode pages, TOC and track information look at the call only.
       {"ModeSenseRefusedStillSucceeds",
@@ -370,7 +370,7 @@ TEST(ModePages, CapabilitiesFoundBehindBlockDescriptors) {
 }
 
 TEST(ModePages, WriteParametersPage) {
-  WriteParameters parameters;
+  WriteParameterChoice parameters;
   parameters.writeType = 2;
   parameters.dataBlockType = 8;
   parameters.trackMode = 4;

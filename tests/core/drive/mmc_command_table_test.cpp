@@ -77,7 +77,7 @@ const std::vector<CommandCase>& Cases() {
        [](MmcContext& c, TDeviceEntry& e) { auto b = Buffer(100); ModeSelect10(c, e, b, 60, 0x05); },
        {0x55, 0x10, 0, 0, 0, 0, 0, 0x00, 0x3C, 0}, D::ToDrive, 60, 5, 14},
       {"SetWriteParameters",
-       [](MmcContext& c, TDeviceEntry& e) { SetWriteParameters(c, e, WriteParameters{}); },
+       [](MmcContext& c, TDeviceEntry& e) { SetWriteParameters(c, e, WriteParameterChoice{}); },
        {0x55, 0x10, 0, 0, 0, 0, 0, 0x00, 0x3C, 0}, D::ToDrive, 60, 5, 14},
       {"Lock_Unlock lock", [](MmcContext& c, TDeviceEntry& e) { Lock_Unlock(c, e, true); },
        {0x1E, 0, 0, 0, 1, 0}, D::FromDrive, 0, 5},
