@@ -20,6 +20,8 @@ bool HasDisc(const Medium& medium) { return medium.type != MediumType::None && !
 
 uint16_t CurrentProfile(const Medium& medium) {
   if (!HasDisc(medium)) return 0;
+  // A drive that cannot record reads every CD as a CD-ROM and every DVD as a DVD-ROM.
+  if (medium.drive == DriveModel::Reader) return IsCd(medium.type) ? 0x0008 : 0x0010;
   switch (medium.type) {
     case MediumType::CdRom: return 0x0008;
     case MediumType::CdR: return 0x0009;

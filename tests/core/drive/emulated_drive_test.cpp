@@ -142,6 +142,24 @@ TEST_F(EmulatedDriveTest, EmptyDriveAndOpenTrayHaveNoProfileAndAreNotReady) {
   EXPECT_EQ(Ask(*cd, {0x4A, 1, 0, 0, 0x10, 0, 0, 0, 8, 0}, 8).data[5], 0x02);
 }
 
+TEST_F(EmulatedDriveTest, AReaderNeitherListsNorTakesRecordableProfilesOrWrites) {
+  WriteMediumFile(MediumPath(), [] {
+    Medium m = MakeBlankMedium(MediumType::CdR);
+    m.drive = DriveModel::Reader;
+    return m;
+  }());
+  auto drive = EmulatedDrive::Open(MediumPath());
+  const DriveAnswer profile = Profile(*drive);
+  EXPECT_EQ(profile.Be16(6), 0x0008);
+  EXPECT_EQ(profile.data[11], 8) << "DVD-ROM and CD-ROM only";
+  const DriveAnswer page = ModeSense2A(*drive);
+  EXPECT_EQ(page.data[8 + 3], 0);
+  EXPECT_EQ(ReadBigEndian16(page.data.data() + 8 + 18), 0);
+  EXPECT_EQ(SetWriteParameters(*drive, 8, 4, false, true).Sense(), "5/26/00");
+  EXPECT_EQ(Write10(*drive, 0, 1, std::vector<uint8_t>(2048)).Sense(), "5/20/00");
+  EXPECT_EQ(BlankDisc(*drive).Sense(), "5/20/00");
+}
+
 TEST_F(EmulatedDriveTest, EjectWhileLockedIsRefusedAndTheLockOutlivesTheDriveObject) {
   auto drive = Blank(MediumType::CdR);
   ASSERT_TRUE(Lock(*drive, true).Good());
