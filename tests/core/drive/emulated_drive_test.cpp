@@ -66,6 +66,8 @@ struct MediumCase {
   int bookType;           // -1: READ DVD STRUCTURE refuses (a CD)
 };
 
+void PrintTo(const MediumCase& c, std::ostream* out) { *out << MediumTypeName(c.type); }
+
 class EmulatedMediumTest : public EmulatedDriveTest, public ::testing::WithParamInterface<MediumCase> {};
 
 TEST_P(EmulatedMediumTest, BlankDiscAnswersAsItsKind) {
