@@ -21,6 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Slurp(const fs::path& file) { return ReadFileBytes(file); }
+uint32_t ReadLe32(const uint8_t* p) {
+  return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
 std::string Text(const DriveAnswer& answer) { return std::string(answer.data.begin(), answer.data.end()); }
 
 class EmulatedDriveTest : public ::testing::Test {
@@ -451,6 +454,50 @@ TEST_F(EmulatedDriveTest, AudioTrackKeepsItsSamplesAndDvdWritesBlocksOf2048) {
   ASSERT_TRUE(CloseTrackOrSession(*dvd, true, 1).Good());
   EXPECT_EQ(fs::file_size(MediumPath("dvd.medium") + ".sectors"), 4u * 2048);
   EXPECT_TRUE(Read10(*dvd, 0, 4).data == Pattern(4, 5));
+}
+
+// Mode 2 tracks in each data block type the burn engine and others send: the drive lays down
+// whole XA sectors, Form 1 with parity, Form 2 with its EDC, and page 5 shows what was set.
+TEST_F(EmulatedDriveTest, Mode2BlockTypesBecomeWholeXaSectors) {
+  const struct {
+    uint8_t blockType;
+    std::size_t length;
+    bool form2;
+  } cases[] = {{10, 2048, false}, {11, 2056, false}, {12, 2324, true}, {13, 2332, true}, {9, 2336, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.blockType));
+    auto drive = Blank(MediumType::CdR);
+    ASSERT_TRUE(SetWriteParameters(*drive, c.blockType, 4, false, true).Good());
+    EXPECT_EQ(Ask(*drive, {0x5A, 0x08, 0x05, 0, 0, 0, 0, 0, 60, 0}, 60).data[8 + 4], c.blockType);
+    std::vector<uint8_t> data(2 * c.length);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + 1);
+    if (c.blockType == 11 || c.blockType == 13 || c.blockType == 9)
+      for (std::size_t block = 0; block < 2; ++block)  // the sub-header the host sends, twice
+        for (std::size_t k = 0; k < 8; ++k) data[block * c.length + k] = k % 4 == 2 ? (c.blockType == 13 ? 0x28 : 0x08) : 0;
+    ASSERT_TRUE(Write10(*drive, 0, 2, data).Good());
+    ASSERT_TRUE(CloseTrackOrSession(*drive, true, 1).Good());
+    EXPECT_EQ(TrackInformation(*drive, 1).data[6] & 0x0F, 2) << "Mode 2";
+    EXPECT_EQ(DiscInformation(*drive).data[8], 0x20) << "CD-ROM XA";
+    const DriveAnswer raw = ReadCd(*drive, 1, 1, 0xF8, 2352);
+    ASSERT_TRUE(raw.Good());
+    EXPECT_EQ(raw.data[15], 2);
+    EXPECT_EQ((raw.data[18] & 0x20) != 0, c.form2);
+    if (c.form2) {
+      const uint32_t edc = Ecma130Edc(raw.data.data() + 16, 2332);
+      EXPECT_EQ(ReadLe32(raw.data.data() + 2348), edc);
+      EXPECT_EQ(Read10(*drive, 0, 1).Sense(), "5/64/00") << "Form 2 has no 2048-byte blocks";
+      EXPECT_EQ(ReadCd(*drive, 0, 1, 0x10, 2324, 5).outcome.transferred, 2324u);
+      EXPECT_EQ(ReadCd(*drive, 0, 1, 0x10, 2324, 4).Sense(), "5/64/00");
+    } else if (c.blockType != 9) {
+      EXPECT_EQ(CheckRawSector(raw.data.data()), "");
+      const std::size_t skip = c.blockType == 11 ? 8 : 0;
+      const DriveAnswer user = Read10(*drive, 1, 1);
+      ASSERT_TRUE(user.Good());
+      EXPECT_TRUE(std::equal(user.data.begin(), user.data.end(), data.begin() + c.length + skip));
+    } else {
+      EXPECT_TRUE(std::equal(raw.data.begin() + 16, raw.data.end(), data.begin() + 2336));
+    }
+  }
 }
 
 TEST_F(EmulatedDriveTest, QuickEraseBlanksARewritableDiscAndRefusesAWriteOnce) {
