@@ -75,7 +75,7 @@ class RecordingTransport : public ScsiTransport {
     replies.pop_front();
     if (command.direction == DataDirection::FromDrive && command.buffer != nullptr) {
       const std::size_t put = std::min<std::size_t>(reply.data.size(), command.transferLength);
-      std::memcpy(command.buffer, reply.data.data(), put);
+      if (put > 0) std::memcpy(command.buffer, reply.data.data(), put);
       std::fill(command.buffer + put, command.buffer + command.transferLength, reply.pad);
     }
     return reply.outcome;
