@@ -7,6 +7,9 @@
 
 #include "cli/command.h"
 #include "cli/convert_command.h"
+#include "cli/devices_command.h"
+#include "cli/disc_command.h"
+#include "cli/drive_command.h"
 #include "cli/extract_command.h"
 #include "cli/info_command.h"
 #include "cli/ls_command.h"
@@ -41,6 +44,8 @@ number: 129 SIGHUP, 130 Ctrl-C (SIGINT), 141 SIGPIPE, 143 SIGTERM, 153 SIGXFSZ.
 Examples:
   voluminar-cli make -o photos.iso ~/Pictures/2024
   voluminar-cli make -o disc.cue --volume-id BACKUP --iso-level 2 ~/project/
+  voluminar-cli devices
+  voluminar-cli disc /dev/sr0
 )";
 
 }  // namespace
@@ -63,6 +68,9 @@ int main(int argc, char** argv) {
   AddExtractCommand(app, run);
   AddConvertCommand(app, run);
   AddMediumCommand(app, run);
+  AddDevicesCommand(app, run);
+  AddDiscCommand(app, run);
+  AddDriveCommands(app, run);
 
   try {
     app.parse(argc, argv);

@@ -1,0 +1,81 @@
+#pragma once
+// TCDLib: the one object through which a window (or a CLI command) uses optical drives. It
+// opens the transport, lists the drives, remembers the one picked, and runs the drive
+// operations on it. Each drive window makes its own and frees it when it closes.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/drive/device_entry.h"
+#include "core/drive/disc_info.h"
+#include "core/drive/drive_busy.h"
+#include "core/drive/mmc_commands.h"
+#include "core/drive/scsi_transport.h"
+
+namespace voluminar {
+
+class Interaction;
+
+// Opens the transport Initialize chose; OpenTransport unless a test gives another.
+using TransportOpener = std::function<std::unique_ptr<ScsiTransport>(bool useSpti, const TransportSettings& settings,
+                                                                     Interaction& interaction)>;
+
+class TCDLib {
+ public:
+  explicit TCDLib(Interaction& interaction, TransportSettings settings = {}, TransportOpener opener = OpenTransport,
+                  PauseFunction pause = SleepPause);
+  ~TCDLib();
+  TCDLib(const TCDLib&) = delete;
+  TCDLib& operator=(const TCDLib&) = delete;
+
+  // Chooses the transport: Linux's pass-through, or the ASPI manager when the settings name
+  // one. False after the box that says why the drives cannot be used (no read-write access to
+  // the optical devices, no manager, a medium file of an emulated drive that cannot be read);
+  // the object is then good for nothing but its destruction.
+  bool Initialize();
+
+  // Lists the drives (writers only when asked) and forgets the selected one. The transport's
+  // result: under the pass-through whether a drive was found, under ASPI whether the scan ran.
+  bool ListDevices(bool writersOnly);
+  const TDeviceList& Devices() const { return FDevices; }
+
+  // entry: one of Devices(), or nullptr.
+  void SelectDevice(const TDeviceEntry* entry) { FCurrent = entry; }
+  const TDeviceEntry* Current() const { return FCurrent; }
+
+  // Closes the tray (load) or opens it. A failure shows only the command's own message; calls
+  // without a selected drive do nothing.
+  void LoadEject(bool load);
+
+  // Sets the write speed in x (0 = the drive's fastest) and returns the speed the drive now
+  // writes at, in x, or -1 without a message of its own when no drive is selected or the
+  // drive refused.
+  int SetWriteSpeed(int speed);
+
+  bool GetDiscInfo(const TDeviceEntry& entry, TDiscInfo& info);
+
+  // A long operation (burn, erase, backup, boot image) starts only with a token, which it keeps
+  // until it ends; nothing while another one runs.
+  std::optional<DriveBusy::Token> BeginLongOperation() { return FBusy.TryBegin(); }
+  bool Busy() const { return FBusy.Busy(); }
+
+  // For the operations built on the facade: the transport with its message sink.
+  bool UsesPassThrough() const { return FUseSpti; }
+  MmcContext& Context();
+
+ private:
+  Interaction& FInteraction;
+  TransportSettings FSettings;
+  TransportOpener FOpener;
+  PauseFunction FPause;
+  bool FUseSpti = true;
+  // Owns the ASPI manager library under ASPI.
+  std::unique_ptr<ScsiTransport> FTransport;
+  std::optional<MmcContext> FContext;
+  TDeviceList FDevices;
+  const TDeviceEntry* FCurrent = nullptr;
+  DriveBusy FBusy;
+};
+
+}  // namespace voluminar
