@@ -33,13 +33,17 @@ bool TrackOneFreeBlocks(MmcContext& ctx, const TDeviceEntry& entry, uint32_t& fr
   return true;
 }
 
-// Without track information: a blank disc is free from its first block to its capacity, a
-// written one is taken as full (nothing here says where an open session could go on).
-uint32_t FreeBlocksFromCapacity(MmcContext& ctx, const TDeviceEntry& entry, bool blank) {
+// Without track information: a written disc is taken as full (nothing here says where an open
+// session could go on); a blank one is free up to its capacity, which drives report with READ
+// CAPACITY once formatted (rewritable DVDs) and in the ATIP's last possible lead-out (CD-R/RW).
+uint32_t FreeBlocksWithoutTrackInformation(MmcContext& ctx, const TDeviceEntry& entry, bool blank) {
   if (!blank) return 0;
   uint32_t lastLba = 0, blockLength = 0;
-  if (!CDROMCapacity(ctx, entry, lastLba, blockLength) || lastLba == 0xFFFFFFFFu) return 0;
-  return lastLba + 1;
+  if (CDROMCapacity(ctx, entry, lastLba, blockLength) && lastLba != 0 && lastLba != 0xFFFFFFFFu) return lastLba + 1;
+  std::array<uint8_t, kAtipLength> atip{};
+  if (!Answered(ctx, ReadTOC(ctx, entry, atip, 4)) || 2u + ReadBigEndian16(atip.data()) < 15) return 0;
+  const uint32_t leadOut = atip[12] * 4500u + atip[13] * 75u + atip[14];
+  return leadOut > 150 ? leadOut - 150 : 0;
 }
 
 }  // namespace
@@ -76,7 +80,7 @@ bool GetDiscInfo(MmcContext& ctx, const TDeviceEntry& entry, TDiscInfo& info) {
   }
 
   uint32_t freeBlocks = 0;
-  if (!TrackOneFreeBlocks(ctx, entry, freeBlocks)) freeBlocks = FreeBlocksFromCapacity(ctx, entry, info.Blank);
+  if (!TrackOneFreeBlocks(ctx, entry, freeBlocks)) freeBlocks = FreeBlocksWithoutTrackInformation(ctx, entry, info.Blank);
   info.FreeBlocks = freeBlocks;
   return true;
 }
@@ -95,8 +99,10 @@ std::vector<TocTrack> TocTracks(std::span<const uint8_t> toc) {
     // Whatever follows a track (the next one or the lead-out) ends it.
     if (!tracks.empty() && tracks.back().length == 0 && start > tracks.back().start)
       tracks.back().length = start - tracks.back().start;
-    if (toc[at + 2] == 0xAA) continue;
-    tracks.push_back({toc[at + 2], static_cast<uint8_t>(toc[at + 1] & 0x0F), start, 0});
+    const uint8_t number = toc[at + 2];
+    if (number == 0xAA) break;  // the lead-out ends the list, whatever the length claims
+    if (number == 0 || number > 99) continue;
+    tracks.push_back({number, static_cast<uint8_t>(toc[at + 1] & 0x0F), start, 0});
   }
   return tracks;
 }

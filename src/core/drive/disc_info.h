@@ -39,7 +39,7 @@ struct TocTrack {
 };
 
 // The tracks of a format-0 TOC read with MSF addresses, in the order the drive lists them,
-// within the length the reply states; the lead-out only ends the last one. A track whose
+// within the length the reply states and up to the lead-out, which ends the last one. A track whose
 // start lies behind the next one's gets length 0.
 std::vector<TocTrack> TocTracks(std::span<const uint8_t> toc);
 
