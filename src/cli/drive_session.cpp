@@ -6,23 +6,14 @@
 #include <system_error>
 
 #include "cli/terminal_interaction.h"
-#include "cli/terminal_text.h"
+#include "core/drive/medium_list.h"
 
 namespace voluminar::cli {
 namespace {
 
 std::vector<std::string> EnvironmentMedia() {
-  std::vector<std::string> media;
   const char* list = std::getenv("VOLUMINAR_EMULATED");
-  if (list == nullptr) return media;
-  const std::string text(list);
-  std::size_t from = 0;
-  while (from <= text.size()) {
-    const std::size_t colon = std::min(text.find(':', from), text.size());
-    if (colon > from) media.push_back(text.substr(from, colon - from));
-    from = colon + 1;
-  }
-  return media;
+  return list != nullptr ? SplitMediumList(list, ':') : std::vector<std::string>{};
 }
 
 // Two names of one file: a medium given as ./disc.medium is found as disc.medium.

@@ -19,6 +19,8 @@ class TIniFile {
   // file exists but cannot be read.
   explicit TIniFile(std::string fileName);
 
+  // The value as written, without blanks around it; nothing when the key is not there.
+  std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
   int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
   // Any non-zero integer is true.
   bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
@@ -35,7 +37,6 @@ class TIniFile {
   };
   std::optional<Range> FindSection(std::string_view section) const;
   std::optional<std::size_t> FindKey(const Range& range, std::string_view key) const;
-  std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
   void WriteString(std::string_view section, std::string_view key, const std::string& value);
 
   std::string fileName_;

@@ -8,6 +8,8 @@
 #include <array>
 #include <memory>
 
+#include "core/drive/scsi_transport.h"
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -85,6 +87,8 @@ class TfrmMain : public QMainWindow {
   // Opens an image and shows it; falls back to a new data project when it cannot be opened.
   bool OpenImageFile(const QString& path);
   QString SettingsFile() const { return FSettingsFile; }
+  // The drives the drive windows list besides the real ones, from the settings file.
+  const TransportSettings& DriveSettings() const { return FDriveSettings; }
   Interaction& UserInteraction() const { return *FInteraction; }
   // The folder icon and type name of the desktop, and the same for any file name.
   ShellInfo& Shell() const { return *FShell; }
@@ -238,6 +242,7 @@ class TfrmMain : public QMainWindow {
 
   MainWindowOptions FOptions;
   QString FSettingsFile;
+  TransportSettings FDriveSettings;
   std::unique_ptr<ProgressGauge> FGauge;
   std::unique_ptr<QtInteraction> FQtInteraction;
   Interaction* FInteraction = nullptr;

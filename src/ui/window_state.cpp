@@ -18,6 +18,7 @@
 
 #include "core/model/cindervale.h"
 #include "ui/app_globals.h"
+#include "ui/drive_settings.h"
 #include "ui/ini_file.h"
 #include "ui/main_window.h"
 #include "ui/progress_gauge.h"
@@ -86,6 +87,7 @@ void TfrmMain::LoadSettings() {
     for (int column = 0; column < kExplorerColumns; ++column)
       FExplorerColumnWidths[column] = StoredSize(ini, "File Explorer", PanelKey(column), FExplorerColumnWidths[column]);
     FTreeWidth = StoredSize(ini, "TreeView", "Width", 250);
+    FDriveSettings = ReadDriveSettings(ini);
     for (int column = 0; column < 4; ++column) {
       ListView1->header()->resizeSection(column, StoredSize(ini, "File List", PanelKey(column), kFileListWidths[column]));
       ListView2->header()->resizeSection(column, StoredSize(ini, "Audio List", PanelKey(column), kAudioListWidths[column]));
