@@ -19,7 +19,7 @@ struct DiscOptions {
 
 constexpr const char* kDiscFooter = R"(Shows the disc's type as the burn window names it (taken from the disc itself: a
 closed CD-R shows as CD-ROM), whether it is blank, the free blocks of its first
-track (a blank disc's room; 0 once written, when the drive cannot say more), and
+track (a blank disc's room; a written disc shows 0 on drives that cannot say), and
 the tracks of its table of contents: number, first block, mode (the control
 nibble: 4 data, 0 audio; 2 adds copying permitted, 1 pre-emphasis) and length in
 blocks.
