@@ -16,10 +16,15 @@ QString DesktopDialogs::OpenFileName(QWidget* parent, const QString& filter) {
 }
 
 QStringList DesktopDialogs::OpenFileNames(QWidget* parent, const QString& filter) {
+  return OpenFileNamesOfType(parent, filter, {});
+}
+
+QStringList DesktopDialogs::OpenFileNamesOfType(QWidget* parent, const QString& filter, const QString& selectedFilter) {
   QFileDialog dialog(parent, "Open", {}, filter);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setFilter(dialog.filter() | QDir::Hidden);
   dialog.setOptions(ChooserOptions());
+  if (!selectedFilter.isEmpty()) dialog.selectNameFilter(selectedFilter);
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 

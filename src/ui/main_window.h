@@ -84,6 +84,8 @@ class TfrmMain : public QMainWindow {
   bool ConfirmDiscard();
   // Opens an image and shows it; falls back to a new data project when it cannot be opened.
   bool OpenImageFile(const QString& path);
+  // Audio view (audio_view.cpp): shows the audio project, its tree node and its tracks.
+  void FillAudioList();
   QString SettingsFile() const { return FSettingsFile; }
   Interaction& UserInteraction() const { return *FInteraction; }
   // The folder icon and type name of the desktop, and the same for any file name.
@@ -189,10 +191,12 @@ class TfrmMain : public QMainWindow {
   void ToolButton16Click();
   void PopupMenu1Popup();
 
+  // Audio view (audio_view.cpp).
+  void acNewAudioExecute();
+
   // The shell's own and the commands of features still to come (shell_commands.cpp).
   void acAboutExecute();
   void acBrowsePanelExecute();
-  void acNewAudioExecute();
   void acBackupCDExecute();
   void acBurnExecute();
   void acCreateBootImgExecute();
@@ -222,6 +226,12 @@ class TfrmMain : public QMainWindow {
   void ShowRoot();
   bool SaveProjectTo(const QString& target);
   bool IsDataProject() const;
+  // The audio sides of Add files, Delete, Save and Save As (audio_view.cpp).
+  void AddAudioFiles();
+  void DeleteAudioTracks();
+  void SaveAudioProject(bool askForName);
+  // The commands that only a data project has are offered while its page is shown.
+  void EnableDataCommands(bool enabled);
 
   void FormCreate();
   void FormShow();
