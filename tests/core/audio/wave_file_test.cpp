@@ -85,7 +85,13 @@ std::vector<WaveCase> Cases() {
   const std::string s = Samples(1001 * 4);
   return {
       {"SoxPlain", [](TempTree& t) { return BySox(t, {}, true); }, ""},
-      {"SoxWithListChunk", [](TempTree& t) { return BySox(t, {"--comment", "a LIST chunk before the data"}, true); }, ""},
+      // sox writes no LIST chunk into a WAV (its --comment goes nowhere there): made by hand,
+      // as other writers put their INFO list between the format and the samples.
+      {"ListInfoBeforeData",
+       [s](TempTree& t) {
+         const std::string list = "INFO" + Chunk("ISFT", std::string("a writer\0", 9)) + Chunk("ICMT", "a comment");
+         return ByHand(t, Riff(Chunk("fmt ", PcmFormat()) + Chunk("LIST", list) + Chunk("data", s)), s);
+       }, ""},
       {"ExtensiblePcm", [s](TempTree& t) { return ByHand(t, Riff(Chunk("fmt ", ExtensibleFormat(kPcmGuid)) + Chunk("data", s)), s); }, ""},
       {"OddChunkBeforeData",
        [s](TempTree& t) { return ByHand(t, Riff(Chunk("fmt ", PcmFormat()) + Chunk("junk", "odd") + Chunk("data", s)), s); }, ""},
