@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/audio/audio_save_targets.h"
 #include "core/audio/track_time.h"
 #include "core/model/cindervale.h"
 #include "ui/app_globals.h"
@@ -61,18 +62,6 @@ QString TrackTitle(const TMyTrack& track, int position) {
 QString TrackSize(const TMyTrack& track) {
   const double bytes = static_cast<double>(std::max(track.Length, 0)) * kAudioSectorBytes;
   return QString::asprintf("%4.2fM", bytes / 1048576.0);
-}
-
-// The sheet an audio save writes for target: the name with ".cue" for its extension, upper
-// case when the given extension is (the save keeps the person's spelling).
-QString SavedSheetName(const QString& target) {
-  const qsizetype slash = target.lastIndexOf('/');
-  const qsizetype dot = target.lastIndexOf('.');
-  const bool hasExtension = dot > slash + 1;
-  const QString extension = hasExtension ? target.mid(dot + 1) : QString();
-  const QString base = hasExtension ? target.left(dot) : target;
-  const bool upper = !extension.isEmpty() && extension == extension.toUpper() && extension != extension.toLower();
-  return base + (upper ? ".CUE" : ".cue");
 }
 
 }  // namespace
@@ -166,9 +155,10 @@ void TfrmMain::SaveAudioProject(bool askForName) {
     target = Dialogs().SaveFileName(this, kSaveAudioFilter, &type);
     if (target.isEmpty()) return;
   }
+  const std::string sheet = ChooseAudioSaveTargets(*FProject, ToEngine(target)).cueFile;
   AllowCancel();
   if (!FProject->SaveAudioImage(ToEngine(target))) return;
-  OpenImageFile(SavedSheetName(target));  // the project is now the image as written
+  OpenImageFile(FromEngine(sheet));  // the project is now the image as written
 }
 
 }  // namespace voluminar::ui

@@ -216,6 +216,7 @@ class AudioViewTest : public QObject {
     QVERIFY(filters[2].startsWith("All supported files(*.wav, *.mp3)"));
     // The refused file is told by the intake, and the window goes on with the next one.
     QCOMPARE(fixture.Errors().size(), 1);
+    QVERIFY2(fixture.Errors()[0].contains("eight bit.wav"), qPrintable(fixture.Errors()[0]));
     QCOMPARE(Rows(*window.ListView2), QList<QStringList>({{"1", "a.wav", "00:01:00", "0.17M"},
                                                           {"2", "b.wav", "00:02:00", "0.34M"},
                                                           {"3", "c.wav", "00:01:00", "0.17M"}}));
