@@ -1,5 +1,5 @@
 // An audio save plans the whole .bin first: every track's file is opened and its length
-// learnt, so every track's place is known before a byte is written. WAV and image tracks are
+// known, so every track's place is known before a byte is written. WAV and image tracks are
 // then copied in place on the calling thread while MP3 tracks are decoded into theirs on two
 // workers. Both files go to temporaries that replace the old ones only once both are whole,
 // so a failure, a bad track or a cancel leaves the old image as it was.
@@ -71,7 +71,9 @@ void AudioBinWriter::PlanTracks() {
     if (!track.SourcePath.empty() && LowerExtension(track.SourcePath) == ".mp3") {
       plan.source = Source::Decoded;
       plan.fileName = track.SourcePath;
-      plan.bytes = WholeSectors(sources_(track.SourcePath)->CdAudioBytes());
+      // Counted exactly when the file was added. A file changed since decodes to another
+      // length, which the writing finds and mends.
+      plan.bytes = uint64_t(std::max(track.Length, 0)) * kSectorBytes;
     } else if (!track.SourcePath.empty()) {
       plan.source = Source::Wave;
       int fd = -1;

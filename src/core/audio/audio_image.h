@@ -42,7 +42,7 @@ class AudioBinWriter {
     uint64_t bytes = 0;  // the place it takes: whole sectors
   };
 
-  // Opens every track's file before anything is written, and learns each track's length.
+  // Opens every WAV and image file before anything is written, and learns each track's length.
   void PlanTracks();
   int ImageFileDescriptor(const std::string& path);
   int OpenOwned(const std::string& path);

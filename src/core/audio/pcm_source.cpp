@@ -8,7 +8,6 @@ namespace {
 class Mp3Source final : public PcmSource {
  public:
   explicit Mp3Source(const std::string& fileName) : decoder_(fileName) {}
-  uint64_t CdAudioBytes() override { return decoder_.CdAudioBytes(); }
   std::size_t Read(uint8_t* buffer, std::size_t size) override { return decoder_.Read(buffer, size); }
 
  private:

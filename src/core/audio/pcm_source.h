@@ -13,8 +13,6 @@ namespace voluminar {
 class PcmSource {
  public:
   virtual ~PcmSource() = default;
-  // The bytes the whole track decodes to, known before it is decoded.
-  virtual uint64_t CdAudioBytes() = 0;
   // The next decoded bytes, at most size (a multiple of 4); 0 at the end. Throws
   // AudioSourceError naming the file when it cannot be decoded further.
   virtual std::size_t Read(uint8_t* buffer, std::size_t size) = 0;

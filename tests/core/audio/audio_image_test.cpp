@@ -206,13 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------------------------------------
-// Decoded tracks are written at places counted before decoding; one that decodes to another
-// length moves every later track, which is then written again at its true place.
+// Decoded tracks are written at the places their lengths as added give them; one that decodes
+// to another length (its file changed since) moves every later track, which is then written
+// again at its true place.
 
 class FakeSource final : public PcmSource {
  public:
-  FakeSource(uint64_t counted, std::string bytes) : counted_(counted), bytes_(std::move(bytes)) {}
-  uint64_t CdAudioBytes() override { return counted_; }
+  explicit FakeSource(std::string bytes) : bytes_(std::move(bytes)) {}
   std::size_t Read(uint8_t* buffer, std::size_t size) override {
     const std::size_t n = std::min<std::size_t>(size, bytes_.size() - at_);
     std::memcpy(buffer, bytes_.data() + at_, n);
@@ -221,30 +221,32 @@ class FakeSource final : public PcmSource {
   }
 
  private:
-  uint64_t counted_;
   std::string bytes_;
   std::size_t at_ = 0;
 };
 
 struct MiscountCase {
   const char* name;
-  uint64_t counted;
-  uint64_t decoded;
+  int32_t countedSectors;
+  uint64_t decodedBytes;
 };
 
 class MiscountedTrackTest : public AudioImageTest, public ::testing::WithParamInterface<MiscountCase> {};
 
 TEST_P(MiscountedTrackTest, LaterTracksMoveToTheirTruePlace) {
   const MiscountCase& c = GetParam();
-  const std::string a = test::Samples(c.decoded, 1), b = test::Samples(3 * kAudioSector - 10, 2);
+  const std::string a = test::Samples(c.decodedBytes, 1), b = test::Samples(3 * kAudioSector - 10, 2);
   const std::string wave = test::Samples(5 * kAudioSector, 3);
   const PcmSourceFactory sources = [&](const std::string& file) -> std::unique_ptr<PcmSource> {
-    if (file.ends_with("a.mp3")) return std::make_unique<FakeSource>(c.counted, a);
-    return std::make_unique<FakeSource>(b.size(), b);
+    return std::make_unique<FakeSource>(file.ends_with("a.mp3") ? a : b);
   };
-  project.FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{.Session = 1, .Mode = kModeAudio, .SourcePath = Path("a.mp3")}));
+  const auto decoded = [&](const char* name, int32_t sectors) {
+    project.FTracks.push_back(std::make_unique<TMyTrack>(
+        TMyTrack{.Session = 1, .Mode = kModeAudio, .Length = sectors, .SourcePath = Path(name)}));
+  };
+  decoded("a.mp3", c.countedSectors);
   AddWave("w.wav", wave);
-  project.FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{.Session = 1, .Mode = kModeAudio, .SourcePath = Path("b.mp3")}));
+  decoded("b.mp3", 3);
 
   std::vector<uint64_t> sectors;
   {
@@ -252,14 +254,14 @@ TEST_P(MiscountedTrackTest, LaterTracksMoveToTheirTruePlace) {
     sectors = AudioBinWriter(project, bin, sources).WriteAudioBin();
     bin.Publish();
   }
-  EXPECT_EQ(test::ReadFileBytes(At("out.bin")), test::PaddedToSector(a) + wave + test::PaddedToSector(b));
-  EXPECT_EQ(sectors, (std::vector<uint64_t>{(c.decoded + kAudioSector - 1) / kAudioSector, 5, 3}));
+  EXPECT_TRUE(test::ReadFileBytes(At("out.bin")) == test::PaddedToSector(a) + wave + test::PaddedToSector(b));
+  EXPECT_EQ(sectors, (std::vector<uint64_t>{(c.decodedBytes + kAudioSector - 1) / kAudioSector, 5, 3}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MiscountedTrackTest,
-                         ::testing::Values(MiscountCase{"Longer", 10 * kAudioSector, 12 * kAudioSector + 7},
-                                           MiscountCase{"Shorter", 12 * kAudioSector, 10 * kAudioSector - 5},
-                                           MiscountCase{"SameSectors", 10 * kAudioSector, 10 * kAudioSector - 300}),
+                         ::testing::Values(MiscountCase{"Longer", 10, 12 * kAudioSector + 7},
+                                           MiscountCase{"Shorter", 12, 10 * kAudioSector - 5},
+                                           MiscountCase{"SameSectors", 10, 10 * kAudioSector - 300}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------------------------------------
