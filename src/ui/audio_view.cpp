@@ -159,6 +159,7 @@ void TfrmMain::SaveAudioProject(bool askForName) {
   AllowCancel();
   if (!FProject->SaveAudioImage(ToEngine(target))) return;
   OpenImageFile(FromEngine(sheet));  // the project is now the image as written
+  UpdateTotals();  // the save's progress has run in the fill gauge
 }
 
 }  // namespace voluminar::ui

@@ -6,8 +6,11 @@
 namespace voluminar::ui {
 namespace {
 
-// Hidden files are shown and nothing goes to the desktop's recent documents.
-QFileDialog::Options ChooserOptions() { return QFileDialog::DontUseCustomDirectoryIcons; }
+// Hidden files are shown and nothing goes to the desktop's recent documents. The type names
+// carry their patterns already, so Qt's copy of the pattern is not shown beside them.
+QFileDialog::Options ChooserOptions() {
+  return QFileDialog::DontUseCustomDirectoryIcons | QFileDialog::HideNameFilterDetails;
+}
 
 }  // namespace
 
