@@ -75,7 +75,6 @@ void Mp3Pipeline::Work() {
     if (!job) break;
     try {
       Run(*job);
-      job->done = true;
     } catch (...) {
       job->error = std::current_exception();
       // One track that fails ends the save: the others need not be decoded.

@@ -25,7 +25,6 @@ struct DecodeJob {
   // Filled by the worker: the bytes the track decoded to (also past its place, which then
   // holds only what fits), or the error that ended it.
   uint64_t decoded = 0;
-  bool done = false;
   std::exception_ptr error;
 };
 
