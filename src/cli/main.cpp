@@ -5,6 +5,7 @@
 #include <clocale>
 #include <string>
 
+#include "cli/audio_command.h"
 #include "cli/command.h"
 #include "cli/convert_command.h"
 #include "cli/extract_command.h"
@@ -40,6 +41,8 @@ number: 129 SIGHUP, 130 Ctrl-C (SIGINT), 141 SIGPIPE, 143 SIGTERM, 153 SIGXFSZ.
 Examples:
   voluminar-cli make -o photos.iso ~/Pictures/2024
   voluminar-cli make -o disc.cue --volume-id BACKUP --iso-level 2 ~/project/
+  voluminar-cli audio -o mix.cue intro.wav song.mp3
+  voluminar-cli extract --wav mix.cue -C tracks
 )";
 
 }  // namespace
@@ -57,6 +60,7 @@ int main(int argc, char** argv) {
 
   CommandRun run;
   AddMakeCommand(app, run);
+  AddAudioCommand(app, run);
   AddInfoCommand(app, run);
   AddLsCommand(app, run);
   AddExtractCommand(app, run);

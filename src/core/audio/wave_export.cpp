@@ -140,7 +140,9 @@ class WaveExport {
                 "the image holds " + std::to_string(project_.FTracks.size()) + " tracks");
         continue;
       }
-      chosen.push_back(static_cast<std::size_t>(number - 1));
+      // A track named twice is written once.
+      const auto index = static_cast<std::size_t>(number - 1);
+      if (std::find(chosen.begin(), chosen.end(), index) == chosen.end()) chosen.push_back(index);
     }
     if (numbers.empty())
       for (std::size_t i = 0; i < project_.FTracks.size(); ++i) chosen.push_back(i);
