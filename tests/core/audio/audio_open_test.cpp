@@ -207,7 +207,7 @@ TEST_F(OpenedAudioImageTest, SavedOverItselfUnderTheSameNames) {
     ASSERT_TRUE(project.SaveAudioImage(Path("x.cue"))) << Boxes();
     EXPECT_TRUE(interaction.boxes.empty()) << Boxes();
     const auto files = test::FolderFiles(temp.Path());
-    ASSERT_EQ(files.size(), 2u) << ::testing::PrintToString(files);  // no x0.*, no temporaries
+    ASSERT_EQ(files.size(), 2u) << ::testing::PrintToString(files);  // nothing else, no temporary
     EXPECT_TRUE(files.at("x.bin") == bin) << round;
     EXPECT_EQ(files.at("x.cue"), sheet) << round;
   }
