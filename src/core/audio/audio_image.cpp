@@ -40,6 +40,12 @@ uint64_t Sum(const std::vector<uint64_t>& bytes, std::size_t first, std::size_t 
                          uint64_t{0});
 }
 
+// The file a track comes from, for messages.
+const std::string& SourceName(const TCindervale& project, std::size_t track) {
+  const TMyTrack& record = *project.FTracks[track];
+  return !record.SourcePath.empty() ? record.SourcePath : !record.DataFile.empty() ? record.DataFile : project.FDataFile;
+}
+
 }  // namespace
 
 AudioBinWriter::AudioBinWriter(TCindervale& project, OutputFile& bin, PcmSourceFactory sources)
@@ -170,6 +176,12 @@ std::vector<uint64_t> AudioBinWriter::WriteAudioBin() {
     first = differs;
     progress_.AddToTotal(Sum(bytes, first, count));
   }
+
+  // A sheet cannot give two tracks one start.
+  for (std::size_t i = 0; i < count; ++i)
+    if (bytes[i] == 0)
+      throw AudioSourceError("Track " + std::to_string(i + 1) + " ('" + SourceName(project_, i) +
+                             "') holds no audio; a track needs at least one sector of it.");
 
   const uint64_t end = Sum(bytes, 0, count);
   bin_.Seek(end);  // writes out what is buffered

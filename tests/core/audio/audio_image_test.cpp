@@ -176,6 +176,7 @@ TEST_P(AudioFailureTest, LeavesTheOldPairAsItWas) {
   AddTrack(test::MakeMp3(At("song.mp3"), 8));
   AddWave("last.wav", test::Samples(5000, 3));
   c.spoil(temp.Path());
+  if (fs::exists(At("empty.wav"))) AddTrack(At("empty.wav"));
   const auto before = test::FolderFiles(temp.Path());
   interaction.cancelAfterPumps = c.cancelAfterPumps;
 
@@ -201,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Mp3CutToGarbage",
                     [](const fs::path& f) { test::WriteFileBytes(f / "song.mp3", std::string(300, '\x55')); },
                     "song.mp3"},
+        FailureCase{"WavOfNoSamples", [](const fs::path& f) { test::WriteWave(f / "empty.wav", ""); }, "empty.wav"},
         FailureCase{"CancelWhileCopying", [](const fs::path&) {}, nullptr, 5},
         FailureCase{"CancelWhileDecoding", [](const fs::path&) {}, nullptr, 9}),
     [](const auto& param) { return std::string(param.param.name); });
