@@ -173,7 +173,7 @@ CLI::App* AddExtractCommand(CLI::App& app, CommandRun& run) {
   extract->add_option("PATH", options->paths, "Files and folders inside the image (default: everything)")
       ->type_name("");
   CLI::Option* folder =
-      extract->add_option("-C,--directory", options->folder, "The folder to extract into; made when missing")
+      extract->add_option("-C,--directory", options->folder, "The folder to extract into; made when missing. Required but with --wav (default: the current folder)")
           ->type_name("DIR");
   CLI::Option* overwrite = extract->add_flag("--overwrite", options->overwrite, "Replace existing files without asking");
   extract->add_flag("--skip-existing", options->skipExisting, "Keep existing files without asking")->excludes(overwrite);
@@ -187,7 +187,10 @@ CLI::App* AddExtractCommand(CLI::App& app, CommandRun& run) {
       ->expected(1)
       ->take_all()
       ->delimiter(',')
-      ->check(CLI::PositiveNumber)
+      ->check([](const std::string& text) {
+        const bool number = !text.empty() && text.size() < 6 && text.find_first_not_of("0123456789") == std::string::npos;
+        return number && std::stoi(text) >= 1 ? std::string() : std::string("must be a track number, 1 or more");
+      })
       ->type_name("N");
   extract->callback([options, folder, &run] {
     if (options->wav) {
