@@ -7,6 +7,7 @@
 
 #include "cli/image_access.h"
 #include "cli/terminal_interaction.h"
+#include "core/audio/audio_save_targets.h"
 
 namespace voluminar::cli {
 namespace {
@@ -19,7 +20,8 @@ struct ConvertOptions {
   bool noUdf = false;
 };
 
-constexpr const char* kConvertDescription = "Save an image (.iso, .cue/.bin, .nrg, .img) as a new .iso or .bin/.cue";
+constexpr const char* kConvertDescription =
+    "Save an image (.iso, .cue/.bin, .nrg, .img) as a new .iso or .bin/.cue; audio images as .bin/.cue";
 
 constexpr const char* kConvertFooter = R"(OUT:
   NAME.iso              a plain image of 2048-byte blocks.
@@ -28,7 +30,12 @@ constexpr const char* kConvertFooter = R"(OUT:
   ISO 9660, Joliet when IN has it, and a UDF bridge written afresh when IN has UDF (or
   with --udf; --no-udf leaves it out).
 
-Not converted: Video CDs (they cannot be saved) and audio images.
+Audio images (their first track is audio) are saved as audio images: NAME.bin with every
+audio track with the gap in front of it (INDEX 00), byte for byte, and its cue sheet
+NAME.cue, whatever OUT's extension. Over IN itself the new pair replaces IN's sheet and data
+file only once it is whole.
+
+Not converted: Video CDs (they cannot be saved).
 
 Over IN itself (OUT names IN or its data file): refused, writing nothing, when the new image
 would lose something for good: tracks besides the data track (audio after the data of a
@@ -42,22 +49,26 @@ Whenever no image is written, a file that stood at OUT before stays as it was.
 Examples:
   voluminar-cli convert disc.nrg disc.iso
   voluminar-cli convert game.cue game.iso --track 1
+  voluminar-cli convert ripped.cue ripped.cue       (an audio image saved again in place)
 )";
 
 int RunConvert(const ConvertOptions& options, TerminalInteraction& interaction) {
   TCindervale project(interaction);
   if (!OpenForReading(project, options.input)) return kExitFailed;
-  if (project.FKind == kKindAudio) {
-    interaction.Error("'" + options.input + "' is an audio image; audio images cannot be converted yet");
-    return kExitFailed;
-  }
+  const bool audio = project.FKind == kKindAudio;
+  if (audio && (options.udf || options.noUdf))
+    interaction.Warning("an audio image holds no file system: --udf and --no-udf change nothing");
   if (!project.FCanSave) {
     interaction.Error("'" + options.input + "' cannot be saved as another image; nothing was written");
     return kExitFailed;
   }
-  if (options.udf || (!options.noUdf && ImageHasUdf(project))) project.IncludeFileSystem(2);
+  if (!audio && (options.udf || (!options.noUdf && ImageHasUdf(project)))) project.IncludeFileSystem(2);
+  // Named before the save: one over the opened image changes what the project describes.
+  const AudioSaveTargets audioTargets = audio ? ChooseAudioSaveTargets(project, options.output) : AudioSaveTargets{};
   const bool saved = project.SaveImage(options.output);
   interaction.EndProgress();
+  if (saved && audio)
+    interaction.Information("wrote the audio image " + audioTargets.binFile + " and " + audioTargets.cueFile);
   if (saved) return kExitOk;
   if (interaction.Cancelled()) {
     interaction.Information("stopped; no image was written");

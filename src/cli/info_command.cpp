@@ -13,6 +13,7 @@
 #include "cli/image_access.h"
 #include "cli/terminal_interaction.h"
 #include "cli/terminal_text.h"
+#include "core/audio/track_time.h"
 #include "core/boot/boot_catalog.h"
 #include "core/model/both_endian.h"
 #include "core/reader/bcd.h"
@@ -30,6 +31,12 @@ constexpr const char* kInfoDescription = "Show what an image holds: container, t
 
 constexpr const char* kInfoFooter = R"(IMAGE:
   .iso, .cue (or the .bin beside one), .bin, .nrg, .img and other raw images.
+
+An audio image (its first track is audio) shows its tracks instead of a file system: each
+track's start and length in minutes:seconds:frames (75 frames a second) and in sectors, the
+gap (pregap, INDEX 00) in front of it when it has one, the playing time of all tracks with
+their gaps, and the data tracks that are not audio (a CD-Extra's), which a save of the
+image leaves out.
 
 Exit status: 0 shown; 1 the image could not be read; 2 a wrong command line.
 
@@ -135,6 +142,37 @@ void PrintTracks(const TCindervale& project, std::ostream& out) {
   }
 }
 
+// An audio image's tracks where a player finds them: each starts after the tracks before it
+// and its own gap, whichever files hold them.
+void PrintAudioTracks(const TCindervale& project, std::ostream& out) {
+  out << "Audio tracks:\n";
+  const bool severalFiles = SheetDataFiles(project).size() > 1;
+  int64_t position = 0;
+  int64_t playing = 0;
+  int64_t gaps = 0;
+  for (std::size_t i = 0; i < project.FTracks.size(); ++i) {
+    const TMyTrack& track = *project.FTracks[i];
+    const int64_t length = std::max<int32_t>(track.Length, 0);
+    const int64_t gap = std::max<int32_t>(track.Pregap, 0);
+    position += gap;
+    char line[128];
+    std::snprintf(line, sizeof line, "    Track %.2d  start %s  length %s  %lld sectors", static_cast<int>(i) + 1,
+                  SectorsToMsf(position).c_str(), SectorsToMsf(length).c_str(), static_cast<long long>(length));
+    out << line;
+    if (gap > 0) out << "  gap " << SectorsToMsf(gap);
+    if (severalFiles) out << "  in " << Printable(std::filesystem::path(track.DataFile).filename().string());
+    out << "\n";
+    position += length;
+    playing += gap + length;
+    gaps += gap;
+  }
+  out << "Playing time:    " << SectorsToMsf(playing) << " (" << playing << " sectors in " << project.FTracks.size()
+      << (project.FTracks.size() == 1 ? " track" : " tracks") << ")\n";
+  if (gaps > 0) out << "Gaps:            " << SectorsToMsf(gaps) << " of it in front of tracks (INDEX 00)\n";
+  if (!project.FLeftOutTracks.empty())
+    out << "Left out:        " << Printable(project.FLeftOutTracks) << " (not audio; a save of this image leaves them out)\n";
+}
+
 void PrintVolume(const TCindervale& project, std::ostream& out) {
   out << "ISO 9660 volume:\n";
   for (int field = 0; field < kVolumeTextCount; ++field) {
@@ -224,15 +262,15 @@ int RunInfo(const InfoOptions& options, TerminalInteraction& interaction) {
   out << "Image:           " << Printable(options.image) << "\n"
       << "Container:       " << ContainerName(project) << "\n"
       << "Data file:       " << Printable(project.FDataFile) << "\n";
+  if (project.FKind == kKindAudio) {
+    PrintAudioTracks(project, out);
+    return Written(out, interaction);
+  }
   PrintTracks(project, out);
   out << "Sector geometry: " << project.FSectorSize << "-byte sectors, " << project.FUserDataSize
       << " user bytes at offset " << project.FUserDataOffset << ", track offset " << project.FTrackOffset;
   if (project.FTrackFileOffset != 0) out << ", track data from byte " << project.FTrackFileOffset;
   out << "\n";
-  if (project.FKind == kKindAudio) {
-    out << "Audio image:     " << project.FTotalSize << " bytes of audio, no file system\n";
-    return Written(out, interaction);
-  }
   const uint32_t volumeBlocks = GetLe32(project.FPvd.data() + kVolumeSpaceSizePosition);
   out << "Volume size:     " << volumeBlocks << " blocks (" << uint64_t{volumeBlocks} * 2048 << " bytes)\n"
       << "File systems:    ISO 9660" << (project.FHasJolietSvd ? ", Joliet" : "")

@@ -13,6 +13,7 @@
 #include "cli/image_access.h"
 #include "cli/terminal_interaction.h"
 #include "cli/terminal_text.h"
+#include "core/audio/track_time.h"
 
 namespace voluminar::cli {
 namespace {
@@ -33,6 +34,10 @@ a name without extension: README.;1 is shown as README;1. With -l a line starts 
 (folder) or - (file), the size in bytes and the date of the entry's record.
 
 PATH is found letter case ignored; a name may be given without its ;1.
+
+An audio image holds tracks, not files: ls lists one line a track, "Track 01  03:20:15" (its
+length in minutes:seconds:frames, 75 frames a second); with -l also its bytes of audio and
+where it starts, after the tracks and gaps before it.
 
 Control characters, bidi marks and bytes that are not text in a name are shown as escapes
 (\n, \t, \x1b, \u202e), a backslash as \\: one line is always one entry.
@@ -57,6 +62,12 @@ class Listing {
     if (error_ != 0) return;
     if (longFormat) AddDetails(node);
     text_ += path;
+    text_ += '\n';
+    if (text_.size() >= kFlushAt) Flush();
+  }
+  void AddLine(const std::string& line) {
+    if (error_ != 0) return;
+    text_ += line;
     text_ += '\n';
     if (text_.size() >= kFlushAt) Flush();
   }
@@ -132,9 +143,49 @@ std::string PathOf(const TCindervale& project, const TDirRec& node, bool utf8) {
   return PathOf(project, *node.Parent, utf8) + '/' + Shown(project, node, utf8);
 }
 
+// An audio image holds tracks: one line each, "Track 01  03:20:15"; with -l its bytes and
+// where it starts, after the tracks and gaps before it.
+bool ListTracks(const TCindervale& project, bool longFormat, Listing& listing) {
+  int64_t position = 0;
+  for (std::size_t i = 0; i < project.FTracks.size(); ++i) {
+    const TMyTrack& track = *project.FTracks[i];
+    const int64_t length = std::max<int32_t>(track.Length, 0);
+    position += std::max<int32_t>(track.Pregap, 0);
+    char line[96];
+    if (longFormat)
+      std::snprintf(line, sizeof line, "Track %.2d  %s  %12lld bytes  start %s", static_cast<int>(i) + 1,
+                    SectorsToMsf(length).c_str(), static_cast<long long>(length * 2352), SectorsToMsf(position).c_str());
+    else
+      std::snprintf(line, sizeof line, "Track %.2d  %s", static_cast<int>(i) + 1, SectorsToMsf(length).c_str());
+    listing.AddLine(line);
+    position += length;
+  }
+  return listing.Flush();
+}
+
+int WrittenOrNot(bool written, const Listing& listing, TerminalInteraction& interaction) {
+  // A signal (the pipe's reader gone, a file size limit) is named once the command has ended.
+  if (interaction.Cancelled()) return kExitFailed;
+  if (!written) {
+    interaction.Error(std::string("the listing could not be written: ") + std::strerror(listing.Error()));
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
 int RunLs(const LsOptions& options, TerminalInteraction& interaction) {
   TCindervale project(interaction);
-  if (!OpenForReading(project, options.image) || !HoldsFiles(project, options.image)) return kExitFailed;
+  if (!OpenForReading(project, options.image)) return kExitFailed;
+  if (project.FKind == kKindAudio) {
+    if (options.path != "/" && !options.path.empty()) {
+      interaction.Error("'" + options.image + "' is an audio image: it holds tracks, not paths such as '" +
+                        options.path + "'");
+      return kExitFailed;
+    }
+    Listing listing;
+    return WrittenOrNot(ListTracks(project, options.longFormat, listing), listing, interaction);
+  }
+  if (!HoldsFiles(project, options.image)) return kExitFailed;
   const TDirRec* start = FindImagePath(project, options.path);
   if (!start) {
     interaction.Error("'" + options.path + "' is not in the image");
@@ -145,14 +196,7 @@ int RunLs(const LsOptions& options, TerminalInteraction& interaction) {
   const std::string path = PathOf(project, *start, utf8);
   if (IsDirectory(*start)) ListBelow(project, *start, path, options.longFormat, utf8, listing);
   else listing.Add(*start, path, options.longFormat);
-  const bool written = listing.Flush();
-  // A signal (the pipe's reader gone, a file size limit) is named once the command has ended.
-  if (interaction.Cancelled()) return kExitFailed;
-  if (!written) {
-    interaction.Error(std::string("the listing could not be written: ") + std::strerror(listing.Error()));
-    return kExitFailed;
-  }
-  return kExitOk;
+  return WrittenOrNot(listing.Flush(), listing, interaction);
 }
 
 }  // namespace

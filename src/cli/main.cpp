@@ -5,6 +5,7 @@
 #include <clocale>
 #include <string>
 
+#include "cli/audio_command.h"
 #include "cli/command.h"
 #include "cli/convert_command.h"
 #include "cli/devices_command.h"
@@ -23,7 +24,7 @@
 namespace {
 
 constexpr const char* kDescription =
-    "voluminar-cli makes CD and DVD images from a terminal or a script.";
+    "voluminar-cli makes, reads and converts CD and DVD images and works optical drives, from a terminal or a script.";
 
 constexpr const char* kFooter = R"(Run 'voluminar-cli COMMAND --help' for what a command does and its options.
 
@@ -44,6 +45,8 @@ number: 129 SIGHUP, 130 Ctrl-C (SIGINT), 141 SIGPIPE, 143 SIGTERM, 153 SIGXFSZ.
 Examples:
   voluminar-cli make -o photos.iso ~/Pictures/2024
   voluminar-cli make -o disc.cue --volume-id BACKUP --iso-level 2 ~/project/
+  voluminar-cli audio -o mix.cue intro.wav song.mp3
+  voluminar-cli extract --wav mix.cue -C tracks
   voluminar-cli devices
   voluminar-cli disc /dev/sr0
 )";
@@ -63,6 +66,7 @@ int main(int argc, char** argv) {
 
   CommandRun run;
   AddMakeCommand(app, run);
+  AddAudioCommand(app, run);
   AddInfoCommand(app, run);
   AddLsCommand(app, run);
   AddExtractCommand(app, run);

@@ -350,6 +350,7 @@ void TfrmMain::acNewIsoExecute() {
   FProject->NewProject(kKindData);
   FModified = false;
   ListView1->clear();
+  ListView2->clear();  // its items point at tracks that are gone
   ShowRoot();
 
   const VolumeField volumeId = kVolumeFields[kVolumeId];
@@ -368,6 +369,7 @@ void TfrmMain::acNewIsoExecute() {
 
 bool TfrmMain::OpenImageFile(const QString& path) {
   try {
+    ListView2->clear();  // opening drops the tracks its items point at
     if (!FProject->OpenImage(ToEngine(path))) {
       FModified = false;  // what was there is gone already
       acNewIsoExecute();
@@ -376,12 +378,7 @@ bool TfrmMain::OpenImageFile(const QString& path) {
     FModified = false;
     Edit1->setText(" " + path);
     if (FProject->FKind == kKindAudio) {
-      FFillingTree = true;
-      FCurrentNode = nullptr;
-      TreeView1->clear();
-      FFillingTree = false;
-      ListView1->clear();
-      Notebook1->setCurrentIndex(kPageAudio);
+      FillAudioList();
       return true;
     }
     Notebook1->setCurrentIndex(kPageData);
@@ -421,11 +418,7 @@ void TfrmMain::acSaveExecute() {
     return;
   }
   if (!IsDataProject()) {
-    if (FProject->FTracks.empty()) {
-      FInteraction->Error("Can't save empty Audio CD image.");
-      return;
-    }
-    NotAvailable("Saving an Audio CD is not available in this version.");
+    SaveAudioProject(false);
     return;
   }
   QString target = FromEngine(FProject->FImageFile);
@@ -440,7 +433,7 @@ void TfrmMain::acSaveExecute() {
 void TfrmMain::acSaveAsExecute() {
   if (!FProject->FCanSave) return;
   if (!IsDataProject()) {
-    NotAvailable("Saving an Audio CD is not available in this version.");
+    SaveAudioProject(true);
     return;
   }
   QString type = "Standard ISO File(*.iso) (*.iso)";
@@ -469,7 +462,7 @@ bool TfrmMain::NameFreeInList(const QString& path) {
 
 void TfrmMain::acAddfileExecute() {
   if (!IsDataProject()) {
-    NotAvailable("Adding tracks to an Audio CD is not available in this version.");
+    AddAudioFiles();
     return;
   }
   const QStringList files = Dialogs().OpenFileNames(this, {});
@@ -571,7 +564,7 @@ void TfrmMain::Timer1Timer() {
 
 void TfrmMain::acDeleteExecute() {
   if (!IsDataProject()) {
-    NotAvailable("Audio CD projects are not available in this version.");
+    DeleteAudioTracks();
     return;
   }
   const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();

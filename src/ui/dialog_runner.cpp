@@ -6,8 +6,11 @@
 namespace voluminar::ui {
 namespace {
 
-// Hidden files are shown and nothing goes to the desktop's recent documents.
-QFileDialog::Options ChooserOptions() { return QFileDialog::DontUseCustomDirectoryIcons; }
+// Hidden files are shown and nothing goes to the desktop's recent documents. The type names
+// carry their patterns already, so Qt's copy of the pattern is not shown beside them.
+QFileDialog::Options ChooserOptions() {
+  return QFileDialog::DontUseCustomDirectoryIcons | QFileDialog::HideNameFilterDetails;
+}
 
 }  // namespace
 
@@ -16,10 +19,15 @@ QString DesktopDialogs::OpenFileName(QWidget* parent, const QString& filter) {
 }
 
 QStringList DesktopDialogs::OpenFileNames(QWidget* parent, const QString& filter) {
+  return OpenFileNamesOfType(parent, filter, {});
+}
+
+QStringList DesktopDialogs::OpenFileNamesOfType(QWidget* parent, const QString& filter, const QString& selectedFilter) {
   QFileDialog dialog(parent, "Open", {}, filter);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setFilter(dialog.filter() | QDir::Hidden);
   dialog.setOptions(ChooserOptions());
+  if (!selectedFilter.isEmpty()) dialog.selectNameFilter(selectedFilter);
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 

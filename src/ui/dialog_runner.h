@@ -18,6 +18,10 @@ class DialogRunner {
   // Empty when cancelled. Filters are Qt's ";;"-separated form.
   virtual QString OpenFileName(QWidget* parent, const QString& filter) = 0;
   virtual QStringList OpenFileNames(QWidget* parent, const QString& filter) = 0;
+  // The same with the filter entry shown first chosen by the caller, not the first of the list.
+  virtual QStringList OpenFileNamesOfType(QWidget* parent, const QString& filter, const QString& /*selectedFilter*/) {
+    return OpenFileNames(parent, filter);
+  }
   // *selectedFilter comes in as the filter shown first and goes out as the one chosen.
   virtual QString SaveFileName(QWidget* parent, const QString& filter, QString* selectedFilter) = 0;
   virtual QString ExistingDirectory(QWidget* parent, const QString& caption) = 0;
@@ -32,6 +36,7 @@ class DesktopDialogs final : public DialogRunner {
  public:
   QString OpenFileName(QWidget* parent, const QString& filter) override;
   QStringList OpenFileNames(QWidget* parent, const QString& filter) override;
+  QStringList OpenFileNamesOfType(QWidget* parent, const QString& filter, const QString& selectedFilter) override;
   QString SaveFileName(QWidget* parent, const QString& filter, QString* selectedFilter) override;
   QString ExistingDirectory(QWidget* parent, const QString& caption) override;
   int Exec(QDialog& dialog) override { return dialog.exec(); }

@@ -405,12 +405,18 @@ void TfrmMain::ConnectCommands() {
     connect(list, &QWidget::customContextMenuRequested, this,
             [this, list](const QPoint& at) { PopupMenu1->popup(list->viewport()->mapToGlobal(at)); });
 
+  connect(Notebook1, &QStackedWidget::currentChanged, this, [this](int page) { EnableDataCommands(page == kPageData); });
   connect(Splitter1, &QSplitter::splitterMoved, this, &TfrmMain::Splitter1Moved);
   connect(Splitter2, &QSplitter::splitterMoved, this, [this] { FExplorerHeight = ExplorerHeight(); });
   connect(btnCancel, &QToolButton::clicked, this, [this] {
     FQtInteraction->RequestCancel();
     btnCancel->setEnabled(false);  // asked once; the work stops at its next check
   });
+}
+
+void TfrmMain::EnableDataCommands(bool enabled) {
+  for (QAction* command : {acAddDir, acNewFolder, acRename, acprop, acLoadBootImg}) command->setEnabled(enabled);
+  ToolButton16->setEnabled(enabled);
 }
 
 }  // namespace voluminar::ui

@@ -86,6 +86,8 @@ class TfrmMain : public QMainWindow {
   bool ConfirmDiscard();
   // Opens an image and shows it; falls back to a new data project when it cannot be opened.
   bool OpenImageFile(const QString& path);
+  // Audio view (audio_view.cpp): shows the audio project, its tree node and its tracks.
+  void FillAudioList();
   QString SettingsFile() const { return FSettingsFile; }
   // The drives the drive windows list besides the real ones, from the settings file.
   const TransportSettings& DriveSettings() const { return FDriveSettings; }
@@ -193,10 +195,12 @@ class TfrmMain : public QMainWindow {
   void ToolButton16Click();
   void PopupMenu1Popup();
 
+  // Audio view (audio_view.cpp).
+  void acNewAudioExecute();
+
   // The shell's own and the commands of features still to come (shell_commands.cpp).
   void acAboutExecute();
   void acBrowsePanelExecute();
-  void acNewAudioExecute();
   void acBackupCDExecute();
   void acBurnExecute();
   void acCreateBootImgExecute();
@@ -226,6 +230,12 @@ class TfrmMain : public QMainWindow {
   void ShowRoot();
   bool SaveProjectTo(const QString& target);
   bool IsDataProject() const;
+  // The audio sides of Add files, Delete, Save and Save As (audio_view.cpp).
+  void AddAudioFiles();
+  void DeleteAudioTracks();
+  void SaveAudioProject(bool askForName);
+  // The commands that only a data project has are offered while its page is shown.
+  void EnableDataCommands(bool enabled);
 
   void FormCreate();
   void FormShow();

@@ -23,8 +23,6 @@ void TfrmMain::acBrowsePanelExecute() {
 
 void TfrmMain::NotAvailable(const char* text) { FInteraction->Information(text); }
 
-void TfrmMain::acNewAudioExecute() { NotAvailable("Audio CD projects are not available in this version."); }
-
 void TfrmMain::acBackupCDExecute() { NotAvailable("Backup of a CD/DVD to an image file is not available in this version."); }
 
 void TfrmMain::acBurnExecute() { NotAvailable("Writing an image file to CD/DVD is not available in this version."); }

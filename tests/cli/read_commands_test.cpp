@@ -282,28 +282,15 @@ TEST_F(CliReadTest, ConvertedImagesReadTheSame) {
   EXPECT_EQ(test::CompareFolders(At("a"), At("b")), "");
 }
 
-TEST_F(CliReadTest, ConvertRefusesAudioAndVideoCd) {
-  test::WriteFileBytes(At("audio.bin"), std::string(2352 * 10, '\x11'));
-  test::WriteFileBytes(At("audio.cue"), "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+TEST_F(CliReadTest, ConvertRefusesVideoCd) {
   test::WriteSectors(At("vcd.bin"), 0, test::SectorFormat::Mode2Form1, test::ReadFileBytes(At("sample.iso")));
   test::WriteFileBytes(At("vcd.cue"), "FILE \"vcd.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
                                       "  TRACK 02 MODE2/2352\n    INDEX 01 00:00:30\n");
-  const struct {
-    std::string input;
-    Strings texts;
-  } cases[] = {
-      {At("audio.cue"), {"is an audio image; audio images cannot be converted yet"}},
-      {At("vcd.cue"), {"Can not edit Vedio CD, software will not save this file.", "cannot be saved as another image"}},
-  };
-  for (const auto& c : cases) {
-    const auto result = RunCli({"convert", c.input, At("out.iso")});
-    EXPECT_EQ(result.status, 1) << c.input;
-    for (const std::string& text : c.texts) EXPECT_NE(result.err.find(text), npos) << text << "\n" << result.err;
-    EXPECT_FALSE(fs::exists(At("out.iso")));
-  }
-  const auto audioLs = RunCli({"ls", At("audio.cue")});
-  EXPECT_EQ(audioLs.status, 1);
-  EXPECT_NE(audioLs.err.find("is an audio image: it holds tracks, not files"), npos) << audioLs.err;
+  const auto result = RunCli({"convert", At("vcd.cue"), At("out.iso")});
+  EXPECT_EQ(result.status, 1);
+  for (const char* text : {"Can not edit Vedio CD, software will not save this file.", "cannot be saved as another image"})
+    EXPECT_NE(result.err.find(text), npos) << text << "\n" << result.err;
+  EXPECT_FALSE(fs::exists(At("out.iso")));
 }
 
 TEST_F(CliReadTest, CtrlCDuringConvertLeavesNoImage) {

@@ -253,10 +253,9 @@ class MainWindowTest : public QObject {
   void featuresStillToComeSaySoInsteadOfActing() {
     Fixture fixture;
     auto window = fixture.Window();
-    for (QAction* command : {window->acNewAudio, window->acBackupCD, window->acBurn, window->acCreateBootImg,
-                             window->acBootImgFromCD})
+    for (QAction* command : {window->acBackupCD, window->acBurn, window->acCreateBootImg, window->acBootImgFromCD})
       command->trigger();
-    QCOMPARE(fixture.interaction.boxes.size(), 5u);
+    QCOMPARE(fixture.interaction.boxes.size(), 4u);
     for (const auto& box : fixture.interaction.boxes) {
       QCOMPARE(box.kind, 'I');
       QVERIFY2(QString::fromStdString(box.text).endsWith("not available in this version."), box.text.c_str());

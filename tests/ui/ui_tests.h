@@ -5,3 +5,4 @@ int RunIniFileTests(int argc, char** argv);
 int RunMainWindowTests(int argc, char** argv);
 int RunDialogTests(int argc, char** argv);
 int RunDataViewTests(int argc, char** argv);
+int RunAudioViewTests(int argc, char** argv);

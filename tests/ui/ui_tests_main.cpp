@@ -11,5 +11,6 @@ int main(int argc, char** argv) {
   failures += RunMainWindowTests(argc, argv);
   failures += RunDialogTests(argc, argv);
   failures += RunDataViewTests(argc, argv);
+  failures += RunAudioViewTests(argc, argv);
   return failures == 0 ? 0 : 1;
 }

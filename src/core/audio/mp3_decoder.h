@@ -18,11 +18,14 @@ class Mp3Decoder {
   Mp3Decoder(const Mp3Decoder&) = delete;
   Mp3Decoder& operator=(const Mp3Decoder&) = delete;
 
-  // The bytes of CD audio the whole file decodes to, exact (its frames are counted once,
-  // without decoding them).
+  // The bytes of CD audio the whole file decodes to, exact. Usually its frame headers are
+  // counted without decoding; a file whose frames do not agree with its own info frame (cut
+  // short, damaged, none) is decoded once to count them. Worked out once per decoder.
   uint64_t CdAudioBytes();
   // The next decoded bytes, at most size (a multiple of 4), into buffer; 0 at the end of the
-  // stream. Throws AudioSourceError when the stream cannot be decoded further.
+  // stream. All Reads together give exactly CdAudioBytes() bytes. Throws AudioSourceError when
+  // the stream cannot be decoded further. Each decoder is independent: several may run at
+  // once on different threads.
   std::size_t Read(uint8_t* buffer, std::size_t size);
 
  private:

@@ -35,6 +35,7 @@ bool TCindervale::NewProject(uint8_t kind) {
     FDataTrack = 0;
     FTreeIncomplete = false;
     FTreeProblem.clear();
+    FLeftOutTracks.clear();
     FFileSystems = kFsIso9660 | kFsJoliet;
     ResetVolumeSettings();
 

@@ -282,7 +282,11 @@ class SheetReader {
               TrackName(track.number) + " starts at sector " + std::to_string(first) +
                   "; a track must start before the end of its data file (" + std::to_string(sectors) + " sectors)");
       int64_t end = sectors;
-      if (i + 1 < tracks_.size()) {
+      // Sound in the gap a ripper left at the end of this file for a track that starts in the
+      // next one stays with this track: no track else holds those sectors.
+      const bool gapBelongsToNobody = track.mode == kModeAudio && i + 1 < tracks_.size() &&
+                                      tracks_[i + 1].Start() && tracks_[i + 1].Start()->file != start.file;
+      if (i + 1 < tracks_.size() && !gapBelongsToNobody) {
         for (const SheetIndex& next : tracks_[i + 1].indexes) {
           if (next.file != start.file) continue;
           Require(next.time.Sectors() > first, next.line,

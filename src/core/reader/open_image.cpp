@@ -83,17 +83,31 @@ std::string TrackText(int number, const TMyTrack& track, const std::string& mode
 
 bool IsDataMode(uint8_t mode) { return mode >= kModeMode1_2048 && mode <= kModeMode2_2352; }
 
-// Bytes of the audio: every data file a sheet names, each once; the opened file's size when
-// the tracks name none.
-uint64_t DataFilesSize(const std::vector<std::unique_ptr<TMyTrack>>& tracks, uint64_t openedSize) {
-  std::vector<std::string> files;
-  uint64_t total = 0;
-  for (const auto& track : tracks) {
-    if (track->DataFile.empty() || std::find(files.begin(), files.end(), track->DataFile) != files.end()) continue;
-    files.push_back(track->DataFile);
-    total += fs::file_size(track->DataFile);
+const char* ModeName(uint8_t mode) {
+  switch (mode) {
+    case kModeMode1_2048:
+    case kModeMode1_2352: return "mode 1 data";
+    case kModeMode2_2336:
+    case kModeMode2_2352: return "mode 2 data";
+    default: return "data";
   }
-  return files.empty() ? openedSize : total;
+}
+
+// An audio image's project holds its audio tracks only; the others (the data of a CD-Extra)
+// are named, as "track 12 (mode 2 data)", for the save to say what it leaves out.
+std::string KeepAudioTracks(std::vector<std::unique_ptr<TMyTrack>>& tracks) {
+  std::string leftOut;
+  std::vector<std::unique_ptr<TMyTrack>> audio;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    if (tracks[i]->Mode == kModeAudio) {
+      audio.push_back(std::move(tracks[i]));
+      continue;
+    }
+    if (!leftOut.empty()) leftOut += ", ";
+    leftOut += "track " + std::to_string(i + 1) + " (" + ModeName(tracks[i]->Mode) + ")";
+  }
+  tracks = std::move(audio);
+  return leftOut;
 }
 
 // The mode of an image without a track list: raw sectors by the sync pattern and the mode
@@ -123,6 +137,7 @@ bool TCindervale::OpenImage(const std::string& fileName) {
     FDataTrack = 0;
     FTreeIncomplete = false;
     FTreeProblem.clear();
+    FLeftOutTracks.clear();
     FFileSystems = kFsIso9660;
     FCanSave = true;
     const std::string extension = LowerExtension(fileName);
@@ -196,7 +211,9 @@ bool TCindervale::OpenImage(const std::string& fileName) {
       if (nrg) FSessionStart = nrg->tracks[FDataTrack].startLba;
       if (mode == kModeAudio) {
         FKind = kKindAudio;
-        FTotalSize = static_cast<int64_t>(nrg ? nrg->TrackBytes() : DataFilesSize(FTracks, ImageSectors(*opened_, {}).FileSize()));
+        FLeftOutTracks = KeepAudioTracks(FTracks);
+        FTotalSize = 0;
+        for (const auto& track : FTracks) FTotalSize += (int64_t{track->Pregap} + track->Length) * 2352;
         RecalcTotals();
         SetGeometry(geometry);
         return true;

@@ -29,6 +29,9 @@ class OutputFile {
   // Bytes in the file once everything written so far is flushed.
   uint64_t Length() const { return length_; }
   uint64_t Position() const { return position_; }
+  // The temporary's descriptor until Close, for writers that put bytes at fixed places with
+  // pwrite beside the buffered stream (never where it has bytes buffered); -1 once closed.
+  int Descriptor() const { return fd_; }
 
   void Write(const void* data, std::size_t size);
   void WriteZeros(std::size_t size);

@@ -126,10 +126,7 @@ void WriteOutputs(TCindervale& project, const SaveTargets& targets) {
 }  // namespace
 
 bool TCindervale::SaveImage(const std::string& targetName) {
-  if (FKind == kKindAudio) {
-    interaction_.Error("Audio images cannot be saved by this version.");
-    return false;
-  }
+  if (FKind == kKindAudio) return SaveAudioImage(targetName);
   // Refused before any work: such a name would write hidden ".bin"/".cue" files in a folder
   // or block on a device.
   if (const std::string problem = OutputNameProblem(targetName); !problem.empty()) {

@@ -283,6 +283,15 @@ TEST_F(CueSheetTest, SeveralDataFilesEachHoldTheirTracks) {
   EXPECT_EQ(project.FTracks[1]->DataFile, second);
   EXPECT_EQ(project.FTracks[2]->DataFile, third);
 
+  // An audio track keeps the gap at the end of its file that the next track's INDEX 00 names:
+  // the next track starts in its own file, so no other track holds that sound.
+  DataFile("Song 1.bin", 300 * kRaw);
+  DataFile("Song 2.bin", 200 * kRaw);
+  project.FTracks.clear();
+  ASSERT_TRUE(Open(Sheet({"FILE \"Song 1.bin\" BINARY", "  TRACK 01 AUDIO", "    INDEX 01 00:00:00", "  TRACK 02 AUDIO",
+                          "    INDEX 00 00:03:00", "FILE \"Song 2.bin\" BINARY", "    INDEX 01 00:00:00"})));
+  EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeAudio, 0, 0, 0, 300}, {1, kModeAudio, 0, 0, 0, 200}}));
+
   // The same disc in one file: 300 + 200 + 100 sectors.
   DataFile("x.bin", 600 * kRaw);
   tree.File("x.cue", Sheet({kData, "TRACK 01 MODE1/2352", "INDEX 01 00:00:00", "TRACK 02 AUDIO", "INDEX 00 00:03:00",

@@ -256,7 +256,7 @@ TEST_F(NrgImageTest, AudioDiscOpensAsAnAudioImage) {
   EXPECT_TRUE(interaction.boxes.empty());
   EXPECT_TRUE(interaction.trackQuestions.empty());
   EXPECT_EQ(project.FKind, kKindAudio);
-  EXPECT_EQ(project.FTotalSize, 300 * 2352);
+  EXPECT_EQ(project.FTotalSize, (150 + 200 + 150 + 100) * 2352);  // each track's gap is saved with it
   EXPECT_EQ(project.Root(), root);  // no tree was read
   ASSERT_EQ(project.FTracks.size(), 2u);
   for (const auto& track : project.FTracks) EXPECT_EQ(track->Mode, kModeAudio);

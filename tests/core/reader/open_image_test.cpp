@@ -572,11 +572,13 @@ TEST_F(OpenImageTest, AudioFirstTrackMakesAnAudioProject) {
   EXPECT_TRUE(interaction.boxes.empty());
   EXPECT_TRUE(interaction.trackQuestions.empty());
   EXPECT_EQ(project.FKind, kKindAudio);
-  EXPECT_EQ(project.FTotalSize, static_cast<int64_t>(fs::file_size(At("disc.bin"))));
+  // The audio project holds the audio track; the data track is named as left out.
+  EXPECT_EQ(project.FTotalSize, 75 * 2352);
+  EXPECT_EQ(project.FLeftOutTracks, "track 2 (mode 1 data)");
   EXPECT_EQ(project.FSectorSize, 2352);
   EXPECT_EQ(project.FUserDataSize, 2352);
   EXPECT_EQ(project.FUserDataOffset, 0);
-  EXPECT_EQ(project.FTracks.size(), 2u);
+  EXPECT_EQ(project.FTracks.size(), 1u);
   // No tree is read: the nodes stay as they were.
   EXPECT_EQ(project.NodeCount(), 1u);
   EXPECT_EQ(project.Root(), root);

@@ -1,0 +1,119 @@
+#include "cli/audio_command.h"
+
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "cli/terminal_interaction.h"
+#include "core/audio/audio_save_targets.h"
+#include "core/audio/track_time.h"
+#include "core/model/cindervale.h"
+
+namespace voluminar::cli {
+namespace {
+
+constexpr const char* kAudioDescription = "Make an audio CD image (.bin with .cue) from WAV and MP3 files";
+
+constexpr const char* kAudioFooter = R"(OUT:
+  NAME.cue or NAME.bin  both write NAME.bin, all tracks as raw CD audio (2352-byte
+                        sectors), and the cue sheet NAME.cue beside it, one AUDIO track
+                        per TRACK. Any other extension does the same (-o disc.iso too).
+
+TRACK:
+  .wav                  PCM, 16-bit, stereo, 44,100 Hz, the samples of its data chunk
+                        (wherever the file puts it; WAVE_FORMAT_EXTENSIBLE PCM too).
+                        Any other WAV is refused with the reason: convert it first.
+  .mp3                  any MPEG audio file: decoded to CD audio; mono is played on both
+                        channels, other sample rates are resampled to 44,100 Hz.
+  The tracks follow each other in the order given, without pauses; each starts on a
+  sector of its own, the last sector of a track filled up with silence. 99 at most.
+
+A TRACK that is refused (not there, not CD audio, no MPEG audio in it, one past the 99th)
+is named with the reason, the others are still checked, and no image is written.
+
+Exit status: 0 the image was written; 1 it was not; 2 a wrong command line; stopped by a
+signal, 128 + its number (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP, 153 SIGXFSZ): no image is
+written, and files that stood at OUT before stay as they were.
+
+Examples:
+  voluminar-cli audio -o mix.cue intro.wav "02 Song.mp3" outro.mp3
+      Writes mix.bin and mix.cue with three tracks.
+  voluminar-cli audio -o album.cue ~/Music/album/*.mp3
+      One track per file, in the shell's order of the names.
+)";
+
+std::string Plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+int Stopped(TerminalInteraction& interaction) {
+  interaction.Information("stopped; no image was written");
+  return kExitInterrupted;
+}
+
+// Adds every file in order; false when any was refused, after each refusal was said.
+bool AddTracks(TCindervale& project, const std::vector<std::string>& files, TerminalInteraction& interaction) {
+  bool all = true;
+  for (const std::string& file : files) {
+    if (interaction.Cancelled()) return false;
+    const int errorsBefore = interaction.ErrorCount();
+    if (project.AddAudioTrack(file)) continue;
+    all = false;
+    // The engine passes over other extensions without a word.
+    if (interaction.ErrorCount() == errorsBefore)
+      interaction.Error("'" + file + "' is no track: only WAV (.wav) and MP3 (.mp3) files can be");
+    else  // not every box of the engine names the file
+      interaction.Information("'" + file + "' is not taken as a track");
+  }
+  return all;
+}
+
+}  // namespace
+
+CLI::App* AddAudioCommand(CLI::App& app, CommandRun& run) {
+  auto options = std::make_shared<AudioOptions>();
+  CLI::App* audio = app.add_subcommand("audio", kAudioDescription);
+  audio->footer(kAudioFooter);
+  audio->add_option("-o,--output", options->output,
+                    "Image to write: OUT.cue gives OUT.bin + OUT.cue (see OUT below); replaced if it exists")
+      ->required()
+      ->type_name("OUT");
+  audio->add_option("TRACK", options->tracks, "WAV and MP3 files, one track each, in this order (see TRACK below)")
+      ->required()
+      ->type_name("");
+  audio->callback([options, &run] {
+    run = [options](TerminalInteraction& terminal) { return RunAudio(*options, terminal); };
+  });
+  return audio;
+}
+
+int RunAudio(const AudioOptions& options, TerminalInteraction& interaction) {
+  TCindervale project(interaction);
+  if (!project.NewProject(kKindAudio)) {
+    interaction.Error("cannot start a new audio project");
+    return kExitFailed;
+  }
+  const bool added = AddTracks(project, options.tracks, interaction);
+  if (interaction.Cancelled()) return Stopped(interaction);
+  // The person asked for all of them: an image without one would be the wrong disc.
+  if (!added) {
+    interaction.Information("no image was written");
+    return kExitFailed;
+  }
+  const AudioSaveTargets targets = ChooseAudioSaveTargets(project, options.output);
+  const bool saved = project.SaveImage(options.output);
+  interaction.EndProgress();
+  if (!saved) {
+    if (interaction.Cancelled()) return Stopped(interaction);
+    interaction.Information("no image was written");
+    return kExitFailed;
+  }
+  // The save counts every track's sectors from what it wrote.
+  int64_t sectors = 0;
+  for (const auto& track : project.FTracks) sectors += track->Length;
+  interaction.Information("wrote " + Plural(project.FTracks.size(), "track", "tracks") + ", " + SectorsToMsf(sectors) +
+                          " (" + std::to_string(sectors) + " sectors): " + targets.binFile + " and " +
+                          targets.cueFile);
+  return kExitOk;
+}
+
+}  // namespace voluminar::cli

@@ -1,0 +1,23 @@
+#pragma once
+// The cue sheet of an audio image: one data file beside it, one session, AUDIO tracks one
+// after another without gaps between them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace voluminar {
+
+class OutputFile;
+
+struct AudioCueTrack {
+  int64_t pregap = 0;  // sectors of the gap (INDEX 00) in front of the track's data
+  int64_t length = 0;  // sectors from INDEX 01 on
+};
+
+// The sheet's text; binFile is named without its folder, since it lies beside the sheet.
+std::string AudioCueSheet(const std::string& binFile, const std::vector<AudioCueTrack>& tracks);
+
+void WriteAudioCue(OutputFile& cue, const std::string& binFile, const std::vector<AudioCueTrack>& tracks);
+
+}  // namespace voluminar

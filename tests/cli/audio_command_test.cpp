@@ -1,0 +1,144 @@
+// `voluminar-cli audio` run as a program: images from WAV and MP3 files read back by cd-info
+// and cut by bchunk, tracks that are refused, a Ctrl-C in the middle of the save.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "audio_cli_fixture.h"
+#include "run_cli.h"
+
+namespace voluminar {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CdInfoTrack;
+using test::kCdSector;
+using test::RunCli;
+using Strings = std::vector<std::string>;
+constexpr auto npos = std::string::npos;
+
+std::string Le32(uint32_t value) {
+  return {char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+}
+
+// Puts a LIST chunk of odd size (with its pad byte) between the format and the samples, as
+// taggers do: no byte of it may reach the image.
+void WithListChunk(const fs::path& wave) {
+  const std::string bytes = test::ReadFileBytes(wave);
+  const std::string samples = test::WaveSamples(wave);
+  const std::string format = bytes.substr(12, 24);  // sox's "fmt " chunk of 16 bytes
+  const std::string body = "WAVE" + format + "LIST" + Le32(5) + "INFOx" + '\0' + "data" +
+                           Le32(static_cast<uint32_t>(samples.size())) + samples;
+  test::WriteFileBytes(wave, "RIFF" + Le32(static_cast<uint32_t>(body.size())) + body);
+}
+
+class CliAudio : public ::testing::Test {
+ protected:
+  test::TempTree tree;
+  std::string At(const std::string& relative) const { return (tree.Path() / relative).string(); }
+};
+
+TEST_F(CliAudio, TracksLieWhereTheSheetSaysAndHoldTheSourcesSamples) {
+  // 1.5 s is 112.5 sectors: the first track ends in a sector filled up with silence.
+  test::MakeWave(At("first.wav"), 1.5);
+  test::MakeMp3(At("second.mp3"), 2, 22050, 1, {"-V", "4"});
+  WithListChunk(test::MakeWave(At("third.wav"), 1));
+  const auto made = RunCli({"audio", "-o", At("disc.cue"), At("first.wav"), At("second.mp3"), At("third.wav")});
+  ASSERT_EQ(made.status, 0) << made.err;
+
+  const std::string sources[] = {test::WaveSamples(At("first.wav")), test::Mpg123Samples(At("second.mp3")),
+                                 test::WaveSamples(At("third.wav"))};
+  std::vector<CdInfoTrack> expected;
+  uint64_t start = 0;
+  for (int i = 0; i < 3; ++i) {
+    expected.push_back({i + 1, start, "audio"});
+    start += test::ToWholeSectors(sources[i]).size() / kCdSector;
+  }
+  expected.push_back({170, start, "leadout"});
+  EXPECT_EQ(test::CdInfoTracks(At("disc.cue")), expected);
+  EXPECT_EQ(fs::file_size(At("disc.bin")), start * kCdSector);
+
+  const std::vector<std::string> cut = test::BchunkTracks(At("disc.bin"), At("disc.cue"), At("cut"));
+  ASSERT_EQ(cut.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_TRUE(cut[i] == test::ToWholeSectors(sources[i])) << cut[i].size() << " bytes against " << sources[i].size();
+  }
+  EXPECT_NE(made.err.find("wrote 3 tracks, " + test::MsfText(start).substr(0, 8)), npos) << made.err;
+  EXPECT_NE(made.err.find(At("disc.bin") + " and " + At("disc.cue")), npos) << made.err;
+}
+
+// The person asked for every track: one that cannot be taken stops the image, each reason is
+// told, and nothing is written, not even over the files an earlier run left.
+TEST_F(CliAudio, ARefusedTrackIsNamedAndNoImageIsWritten) {
+  test::MakeWave(At("good.wav"), 0.5);
+  test::MakeWave(At("dvd.wav"), 0.5, {"-r", "48000"});
+  test::WriteFileBytes(At("text.mp3"), std::string(5000, 't'));
+  test::WriteFileBytes(At("notes.txt"), "not audio");
+  const struct {
+    std::string track;
+    std::string said;  // a part of the error
+  } cases[] = {
+      {At("gone.wav"), "gone.wav"},
+      {At("dvd.wav"), "dvd.wav"},
+      {At("text.mp3"), "text.mp3"},
+      {At("notes.txt"), "'" + At("notes.txt") + "' is no track: only WAV (.wav) and MP3 (.mp3) files can be"},
+  };
+  test::WriteFileBytes(At("disc.bin"), "an older bin");
+  test::WriteFileBytes(At("disc.cue"), "an older cue");
+  const Strings before = test::FileNames(tree.Path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.track);
+    const auto run = RunCli({"audio", "-o", At("disc.cue"), At("good.wav"), c.track, At("good.wav")});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("error: "), npos) << run.err;
+    EXPECT_NE(run.err.find(c.said), npos) << run.err;
+    EXPECT_NE(run.err.find("no image was written"), npos) << run.err;
+    EXPECT_EQ(test::FileNames(tree.Path()), before);
+    EXPECT_EQ(test::ReadFileBytes(At("disc.bin")), "an older bin");
+    EXPECT_EQ(test::ReadFileBytes(At("disc.cue")), "an older cue");
+  }
+  // Every refusal of one run is told, not only the first.
+  const auto both = RunCli({"audio", "-o", At("disc.cue"), At("gone.wav"), At("notes.txt")});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_NE(both.err.find("gone.wav"), npos) << both.err;
+  EXPECT_NE(both.err.find("notes.txt"), npos) << both.err;
+}
+
+TEST_F(CliAudio, CtrlCDuringTheSaveLeavesTheOldImageAndNoTemporary) {
+  // A WAV of 400 MiB of silence, sparse: read at once, long enough to write that the Ctrl-C
+  // lands in the middle.
+  const uint32_t samples = 400u << 20;
+  test::MakeWave(At("long.wav"), 0.1);
+  const std::string format = test::ReadFileBytes(At("long.wav")).substr(12, 24);
+  test::WriteFileBytes(At("long.wav"), "RIFF" + Le32(36 + samples) + "WAVE" + format + "data" + Le32(samples));
+  fs::resize_file(At("long.wav"), 44 + uint64_t{samples});
+  test::WriteFileBytes(At("disc.bin"), "an older bin");
+  test::WriteFileBytes(At("disc.cue"), "an older cue");
+
+  const auto run = RunCli({"audio", "-o", At("disc.cue"), At("long.wav")}, "voluminar-cli: 10%\n");
+  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_NE(run.err.find("stopped; no image was written"), npos) << run.err;
+  EXPECT_EQ(test::FileNames(tree.Path()), (Strings{"disc.bin", "disc.cue", "long.wav"}));
+  EXPECT_EQ(test::ReadFileBytes(At("disc.bin")), "an older bin");
+  EXPECT_EQ(test::ReadFileBytes(At("disc.cue")), "an older cue");
+}
+
+TEST_F(CliAudio, HelpSaysWhatTracksAreTakenAndShowsAnExample) {
+  const auto top = RunCli({"--help"});
+  EXPECT_NE(top.out.find("audio"), npos) << top.out;
+  const auto help = RunCli({"audio", "--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* topic : {"--output", "NAME.bin", "NAME.cue", "16-bit, stereo, 44,100 Hz", "WAVE_FORMAT_EXTENSIBLE",
+                            "resampled", "99", "no image is", "Examples", "voluminar-cli audio -o"})
+    EXPECT_NE(help.out.find(topic), npos) << topic;
+  EXPECT_EQ(RunCli({"audio", At("a.wav")}).status, 2);  // no -o
+  EXPECT_EQ(RunCli({"audio", "-o", At("disc.cue")}).status, 2);  // no track
+}
+
+}  // namespace
+}  // namespace voluminar
