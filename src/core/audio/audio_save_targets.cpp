@@ -5,18 +5,12 @@
 
 #include "core/model/cindervale.h"
 #include "core/platform/path_text.h"
+#include "core/writer/save_targets.h"
 
 namespace voluminar {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  std::error_code error;
-  if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
-  return fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal();
-}
 
 bool AllUpperCase(const std::string& extension) {
   return std::any_of(extension.begin(), extension.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) &&

@@ -12,13 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  std::error_code error;
-  if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
-  return fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal();
-}
-
 bool SameFolder(const std::string& a, const std::string& b) {
   std::error_code error;
   return fs::absolute(a, error).lexically_normal().parent_path() ==
@@ -44,6 +37,13 @@ std::string PartnerExtension(const std::string& given, const char* lower) {
 }
 
 }  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code error;
+  if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
+  return fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal();
+}
 
 std::string OutputNameProblem(const std::string& targetName) {
   if (targetName.empty()) return "The image needs a file name.";

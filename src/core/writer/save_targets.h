@@ -22,6 +22,10 @@ std::string OutputNameProblem(const std::string& targetName);
 // "" when it can.
 std::string OutputFileProblem(const std::string& path);
 
+// True when a and b name one file: the same file where both exist, else the same absolute
+// path. An empty name is no file.
+bool SameFile(const std::string& a, const std::string& b);
+
 // The extension, compared without case, chooses the container: ".iso" is a plain image,
 // anything else a .bin + .cue pair. Names keep the given spelling; the other file of a pair
 // takes the given extension's case when that is all upper case (DISC.CUE gives DISC.BIN).
