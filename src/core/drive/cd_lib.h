@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/drive/device_entry.h"
 #include "core/drive/disc_info.h"
@@ -15,6 +16,7 @@
 
 namespace voluminar {
 
+class Gauge;
 class Interaction;
 
 // Opens the transport Initialize chose; OpenTransport unless a test gives another.
@@ -54,6 +56,15 @@ class TCDLib {
   int SetWriteSpeed(int speed);
 
   bool GetDiscInfo(const TDeviceEntry& entry, TDiscInfo& info);
+
+  // Copies the disc in the selected drive into fileName (.iso, or .cue with its .bin; see
+  // core/backup/disc_backup.h). True when the image was written completely.
+  bool BackupDisc(const std::string& fileName, bool ignoreErrors);
+
+  // Copies the floppy image a bootable CD in the selected drive emulates into fileName
+  // ("Device not ready." when the drive is not); false after the message saying why, or
+  // silently when there is no disc.
+  bool ExtractBootImage(const std::string& fileName, Gauge& bar);
 
   // A long operation (burn, erase, backup, boot image) starts only with a token, which it keeps
   // until it ends; nothing while another one runs.
