@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/audio_command.h"
+#include "cli/backup_command.h"
 #include "cli/command.h"
 #include "cli/convert_command.h"
 #include "cli/devices_command.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   AddMediumCommand(app, run);
   AddDevicesCommand(app, run);
   AddDiscCommand(app, run);
+  AddBackupCommand(app, run);
   AddDriveCommands(app, run);
 
   try {
