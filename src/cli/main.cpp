@@ -7,6 +7,7 @@
 
 #include "cli/audio_command.h"
 #include "cli/backup_command.h"
+#include "cli/capture_boot_command.h"
 #include "cli/command.h"
 #include "cli/convert_command.h"
 #include "cli/devices_command.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   AddDevicesCommand(app, run);
   AddDiscCommand(app, run);
   AddBackupCommand(app, run);
+  AddCaptureBootCommand(app, run);
   AddDriveCommands(app, run);
 
   try {
