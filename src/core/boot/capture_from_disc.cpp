@@ -26,13 +26,18 @@ class CaptureRefused : public std::runtime_error {
 
 // Drives that end a read early hand back fewer bytes with a good status through some
 // transports, so the bytes moved count as much as the status.
+bool ReadWhole(MmcContext& ctx, bool read, std::size_t length) {
+  return read && (!ctx.transport.PassThrough() || ctx.last.transferred >= length);
+}
+
+// Some drives (QEMU's SCSI CD among them) have no READ CD; READ(10) gives the same user data.
 void ReadBlocks(MmcContext& ctx, const TDeviceEntry& entry, std::vector<uint8_t>& buffer, uint32_t lba,
                 uint32_t count) {
   const std::size_t length = std::size_t{count} * kUserDataBlock;
   buffer.resize(length);
-  const bool read = ReadCD(ctx, entry, buffer, lba, count, kUserDataBlock, kUserDataOnly);
-  const bool whole = !ctx.transport.PassThrough() || ctx.last.transferred >= length;
-  if (!read || !whole) throw CaptureRefused(DiscReadErrorMessage(lba, count));
+  if (ReadWhole(ctx, ReadCD(ctx, entry, buffer, lba, count, kUserDataBlock, kUserDataOnly), length)) return;
+  if (ReadWhole(ctx, Read10(ctx, entry, buffer, lba, static_cast<uint16_t>(count)), length)) return;
+  throw CaptureRefused(DiscReadErrorMessage(lba, count));
 }
 
 void Capture(MmcContext& ctx, const TDeviceEntry& entry, const std::string& fileName, Gauge& bar) {

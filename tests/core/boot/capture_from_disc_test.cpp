@@ -1,5 +1,6 @@
 // Boot images captured from bootable CDs in the emulated drive: the floppy image of each
-// emulated size byte for byte, and the discs and drives that give none.
+// emulated size byte for byte (also from a drive without READ CD), and the discs and drives
+// that give none.
 
 #include "core/boot/capture_from_disc.h"
 
@@ -158,6 +159,13 @@ TEST_F(CaptureFromDiscTest, AFailedReadStopsWithAMessageAndKeepsTheOldFile) {
     EXPECT_EQ(ReadFileBytes(Output()), "older image");
   }
   EXPECT_EQ(gauge_.positions.back(), 0);
+}
+
+TEST_F(CaptureFromDiscTest, ADriveWithoutReadCdIsReadWithRead10) {
+  const std::string image = PatternBytes(1228800, 12);
+  EXPECT_TRUE(Capture(BootableIso(image, {}), [](Medium& m) { m.faults.refusedOpcodes.push_back(0xBE); }));
+  EXPECT_EQ(ReadFileBytes(Output()), image);
+  EXPECT_TRUE(interaction_.boxes.empty()) << interaction_.Texts().front();
 }
 
 TEST_F(CaptureFromDiscTest, ADriveThatIsNotReadySaysSo) {
