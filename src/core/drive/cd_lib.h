@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/burn/burn_track.h"
 #include "core/drive/device_entry.h"
 #include "core/drive/disc_info.h"
 #include "core/drive/drive_busy.h"
@@ -16,8 +18,10 @@
 
 namespace voluminar {
 
+class BurnLog;
 class Gauge;
 class Interaction;
+struct BurnOptions;
 
 // Opens the transport Initialize chose; OpenTransport unless a test gives another.
 using TransportOpener = std::function<std::unique_ptr<ScsiTransport>(bool useSpti, const TransportSettings& settings,
@@ -66,6 +70,16 @@ class TCDLib {
   // silently when there is no disc.
   bool ExtractBootImage(const std::string& fileName, Gauge& bar);
 
+  // Writes fileName (.iso, .bin, or .cue with its .bin) onto the blank disc in the selected
+  // drive (core/burn/burn_image.h); the track list of the image stays until the next burn.
+  // False after the message saying why; also when another long operation runs.
+  bool BurnImage(const std::string& fileName, Gauge& bar, const BurnOptions& options);
+  // Minimal blank of the rewritable disc in the selected drive, then eject.
+  bool QuickErase();
+  // The lines burns and erases write ("Lead-in and Lead-out", ...); nullptr: none.
+  void SetBurnLog(BurnLog* log) { FLog = log; }
+  const std::vector<burn::TMyTrack>& TrackList() const { return FTrackList; }
+
   // A long operation (burn, erase, backup, boot image) starts only with a token, which it keeps
   // until it ends; nothing while another one runs.
   std::optional<DriveBusy::Token> BeginLongOperation() { return FBusy.TryBegin(); }
@@ -87,6 +101,8 @@ class TCDLib {
   TDeviceList FDevices;
   const TDeviceEntry* FCurrent = nullptr;
   DriveBusy FBusy;
+  BurnLog* FLog = nullptr;
+  std::vector<burn::TMyTrack> FTrackList;
 };
 
 }  // namespace voluminar
