@@ -63,6 +63,7 @@ class Burner {
   BurnLog* log_;
   Gauge& bar_;
   std::vector<WrittenTrack> written_;
+  std::string dataFile_;  // the file the written tracks came from, for the verify
 };
 
 // Minimal blank of a rewritable disc, then (on every path past the ready check) wait until
