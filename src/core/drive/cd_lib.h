@@ -61,6 +61,10 @@ class TCDLib {
 
   bool GetDiscInfo(const TDeviceEntry& entry, TDiscInfo& info);
 
+  // Reads each listed drive's capabilities page again (write capabilities, maximum write
+  // speed): after a medium change they may differ. Entries keep their places.
+  void RefreshWriteCapabilities();
+
   // Copies the disc in the selected drive into fileName (.iso, or .cue with its .bin; see
   // core/backup/disc_backup.h). True when the image was written completely.
   bool BackupDisc(const std::string& fileName, bool ignoreErrors);
