@@ -253,9 +253,8 @@ class MainWindowTest : public QObject {
   void featuresStillToComeSaySoInsteadOfActing() {
     Fixture fixture;
     auto window = fixture.Window();
-    for (QAction* command : {window->acBackupCD, window->acBurn, window->acCreateBootImg, window->acBootImgFromCD})
-      command->trigger();
-    QCOMPARE(fixture.interaction.boxes.size(), 4u);
+    window->acBurn->trigger();  // the drive windows are tested in drive_windows_test.cpp
+    QCOMPARE(fixture.interaction.boxes.size(), 1u);
     for (const auto& box : fixture.interaction.boxes) {
       QCOMPARE(box.kind, 'I');
       QVERIFY2(QString::fromStdString(box.text).endsWith("not available in this version."), box.text.c_str());
