@@ -198,12 +198,14 @@ bool Burner::WriteTrack(const std::string& dataFile, std::size_t trackIndex, uin
   if (!SetWriteParameters(ctx_, entry_, parameters)) return false;
 
   // The drive says where the track goes: after a track-at-once track it leaves run-out
-  // blocks, in front of an audio track a pregap, as it sees fit.
+  // blocks, in front of an audio track a pregap, as it sees fit. Its next writable address
+  // where it gives one, else the track's start.
   std::array<uint8_t, kTrackInformationLength> information{};
-  if (!DriveAnswered(ctx_, ReadTrackInformation(ctx_, entry_, trackNumber, information)) ||
-      2u + ReadBigEndian16(information.data()) < 12)
-    return false;
-  const uint32_t startLba = ReadBigEndian32(&information[8]);
+  if (!DriveAnswered(ctx_, ReadTrackInformation(ctx_, entry_, trackNumber, information))) return false;
+  const std::size_t stated = 2u + ReadBigEndian16(information.data());
+  if (stated < 12) return false;
+  const bool nextWritableGiven = stated >= 16 && (information[7] & 0x01) != 0;
+  const uint32_t startLba = ReadBigEndian32(&information[nextWritableGiven ? 12 : 8]);
   uint32_t nextLba = startLba;
 
   const FileDescriptor file(OpenForReading(dataFile));
