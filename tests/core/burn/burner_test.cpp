@@ -245,6 +245,9 @@ TEST_F(BurnerTest, RefusalsComeBeforeAnythingIsWritten) {
   const fs::path audio = Sheet("audio.cue", {"FILE \"two.bin\" BINARY", "TRACK 01 MODE1/2352", "INDEX 01 00:00:00",
                                              "TRACK 02 AUDIO", "INDEX 01 00:00:20"});
   const fs::path formless = Sheet("formless.cue", {"FILE \"two.bin\" BINARY", "TRACK 01 MODE2/2336", "INDEX 01 00:00:00"});
+  const fs::path notBcd = Sheet("hex.cue", {"FILE \"two.bin\" BINARY", "TRACK 01 MODE1/2352", "INDEX 01 00:00:00",
+                                            "TRACK 02 AUDIO", "INDEX 01 00:00:1A"});
+  const fs::path noData = Sheet("nodata.cue", {"FILE \"Gone.bin\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00"});
   const auto blank = [this](MediumType type, uint32_t capacity = 0) {
     return [this, type, capacity] { InsertBlank(type, capacity); };
   };
@@ -260,6 +263,8 @@ TEST_F(BurnerTest, RefusalsComeBeforeAnythingIsWritten) {
       {"MODE2/2336 on a DVD+R", blank(MediumType::DvdPlusR), formless, {burn::kDvdTrackKinds}, true},
       {"as many sectors as free blocks", blank(MediumType::CdR, 30), iso, {burn::kInsufficientSpace}, true},
       {"CD-RW with data", [&] { InsertWrittenCdRw(iso); }, iso, {burn::kDiscNotEmpty}, true},
+      {"time digit above 9", blank(MediumType::CdR), notBcd, {"Operation aborted"}, true},
+      {"cue sheet's data file missing", blank(MediumType::CdR), noData, {"File 'Gone.bin' does not exist."}, true},
       {"no such file", blank(MediumType::CdR), tree_.Path() / "missing.iso", {}, true},
       {"another kind of file", blank(MediumType::CdR), Image("disc.img", Pattern(2048, 1)), {}, true},
       {"empty drive", blank(MediumType::None), iso, {burn::kDeviceNotReady}, false},
@@ -278,6 +283,18 @@ TEST_F(BurnerTest, RefusalsComeBeforeAnythingIsWritten) {
   EXPECT_TRUE(Burn(iso)) << PrintToString(interaction_.Texts());
   // The multi-session message keeps its line break.
   EXPECT_NE(std::string(burn::kMultiSession).find("then\nuse 'Save as'"), std::string::npos);
+}
+
+TEST_F(BurnerTest, TrackStartingBehindTheDataFileIsDroppedAndTheOnesBeforeItBurned) {
+  InsertBlank(MediumType::CdR);
+  Image("short.bin", Mode1Sectors(Pattern(20 * 2048, 19)) + Pattern(20 * kRawSectorSize, 20));
+  ASSERT_TRUE(Burn(Sheet("short.cue", {"FILE \"short.bin\" BINARY", "TRACK 01 MODE1/2352", "INDEX 01 00:00:00",
+                                       "TRACK 02 AUDIO", "INDEX 01 00:00:20", "TRACK 03 AUDIO", "INDEX 01 00:01:00"})));
+  EXPECT_EQ(interaction_.boxes, (std::vector<Box>{{Box::Kind::Warning, "Index '00:01:00' exceeded the end of the file."}}));
+  const Medium disc = Disc();
+  ASSERT_EQ(disc.tracks.size(), 2u);
+  EXPECT_EQ(disc.status, DiscStatus::Complete);
+  EXPECT_EQ(disc.tracks[1].length, 20u);
 }
 
 TEST_F(BurnerTest, SecondTrackFailingToWriteEndsTheBurnWithTheFirstClosed) {
