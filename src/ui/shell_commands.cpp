@@ -7,6 +7,7 @@
 #include "ui/backup_window.h"
 #include "ui/boot_image_from_cd_window.h"
 #include "ui/boot_image_from_floppy_window.h"
+#include "ui/burn_window.h"
 #include "ui/dialog_runner.h"
 #include "ui/main_window.h"
 
@@ -45,7 +46,10 @@ void TfrmMain::acBackupCDExecute() {
   Dialogs().Exec(window);
 }
 
-void TfrmMain::acBurnExecute() { NotAvailable("Writing an image file to CD/DVD is not available in this version."); }
+void TfrmMain::acBurnExecute() {
+  TfrmBurn window(DriveWindowsOf(FDriveSettings, FOptions), this);
+  Dialogs().Exec(window);
+}
 
 void TfrmMain::acCreateBootImgExecute() {
   TfrmDisk window(DriveWindowsOf(FDriveSettings, FOptions), this);
