@@ -1,5 +1,4 @@
-// The shell's own commands, the drive windows, and those of features that come with later
-// versions: these say so instead of pretending to work.
+// The shell's own commands and the drive windows.
 #include <QAction>
 
 #include "core/platform/interaction.h"
@@ -38,8 +37,6 @@ void TfrmMain::acBrowsePanelExecute() {
   if (show && FShown) ApplyExplorerHeight();
   acBrowsePanel->setChecked(show);
 }
-
-void TfrmMain::NotAvailable(const char* text) { FInteraction->Information(text); }
 
 void TfrmMain::acBackupCDExecute() {
   TfrmBackup window(DriveWindowsOf(FDriveSettings, FOptions), this);
