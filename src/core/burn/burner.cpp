@@ -187,7 +187,15 @@ bool Burner::WriteTrack(const std::string& dataFile, std::size_t trackIndex, uin
   const bool lastOfSession = trackIndex + 1 == tracks_.size() || tracks_[trackIndex + 1].Session != track.Session;
   const burn::TrackWriteLayout layout = burn::WriteLayout(track);
 
+  const FileDescriptor file(OpenForReading(dataFile));
   WriteParameterChoice parameters;
+  if (track.Mode == burn::BurnMode::Mode2_2352 && track.Form != burn::kFormBeyondFile) {
+    // The drive puts the page's sub-header on every sector it makes: take the image's own, so
+    // Form 2 sectors say they are Form 2 (and video or audio stays so).
+    std::array<uint8_t, 4> subHeader{};
+    if (ReadAt(file.Get(), offset + 16, subHeader.data(), subHeader.size(), dataFile) == subHeader.size())
+      parameters.subHeader = subHeader;
+  }
   parameters.writeType = 1;
   parameters.dataBlockType = layout.dataBlockType;
   parameters.trackMode = layout.trackMode;
@@ -208,7 +216,6 @@ bool Burner::WriteTrack(const std::string& dataFile, std::size_t trackIndex, uin
   const uint32_t startLba = ReadBigEndian32(&information[nextWritableGiven ? 12 : 8]);
   uint32_t nextLba = startLba;
 
-  const FileDescriptor file(OpenForReading(dataFile));
   // Sectors of the image already on the disc before this track, for the gauge.
   uint64_t sectorsBefore = 0;
   for (const WrittenTrack& done : written_) sectorsBefore += done.track.Length;

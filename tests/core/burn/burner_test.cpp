@@ -115,7 +115,7 @@ TEST_F(BurnerTest, EachModeIsWrittenWithItsParametersAndUserData) {
       {"MODE1/2352", Mode1Sectors(Pattern(kSectors * 2048, 4)), 2352, 8, 0x00, 0, 2048, 16, 16, SectorMode::Mode1, true},
       {"MODE2/2336", headerless, 2336, 9, 0x20, 0, 2336, 0, 16, SectorMode::Mode2, false},
       {"MODE2/2352", Mode2Sectors(kSectors, 0x08, 6), 2352, 10, 0x20, 0, 2048, 24, 24, SectorMode::Mode2, true},
-      {"MODE2/2352", Mode2Sectors(kSectors, 0x20, 7), 2352, 12, 0x20, 0, 2324, 24, 24, SectorMode::Mode2, false},
+      {"MODE2/2352", Mode2Sectors(kSectors, 0x62, 7), 2352, 12, 0x20, 0, 2324, 24, 24, SectorMode::Mode2, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.keyword) + " block type " + std::to_string(c.blockType));
@@ -151,6 +151,9 @@ TEST_F(BurnerTest, EachModeIsWrittenWithItsParametersAndUserData) {
     }
     if (c.blockType == 10 || c.blockType == 12) {
       EXPECT_EQ(recorded[18] & 0x20, c.blockType == 12 ? 0x20 : 0) << "recorded as Form 1 or 2 as the image's sub-mode says";
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(page) + 48, 4), c.bin.substr(16, 4))
+          << "the drive is given the image's own sub-header (a video Form 2 sector stays so)";
+      EXPECT_EQ(recorded.substr(16, 4), c.bin.substr(16, 4));
     }
   }
 }
