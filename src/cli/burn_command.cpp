@@ -34,8 +34,8 @@ closed, then the session, which closes the disc. A rewritable disc that holds
 data is made blank again with 'voluminar-cli erase'.
 
 --speed N asks for N x (176.5 kB/s each); 0, or no --speed, for the drive's
-fastest. The speed the drive took is reported as the nearest lower of 2, 4, 8,
-12 ... 40, 48 ... 80x. --test goes through the whole burn with the laser off: the
+fastest. The speed the drive took is reported as the largest of 2, 4, 8, 12 ...
+40, 48 ... 80x not above it. --test goes through the whole burn with the laser off: the
 disc stays blank. --verify reads the written tracks back and compares them with
 the image, byte for byte for data, sample for sample for audio. The tray is
 unlocked on every way out; it opens at the end only with --eject.

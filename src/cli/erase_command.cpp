@@ -17,9 +17,9 @@ struct EraseOptions {
   bool yes = false;
 };
 
-constexpr const char* kEraseFooter = R"(A quick erase blanks only what tells the drive a disc holds data (the table of
-contents, the program area's first track), so that the disc takes a new burn; the
-data itself is overwritten by the next burn. Only rewritable discs (CD-RW,
+constexpr const char* kEraseFooter = R"(A quick erase blanks only the disc's table of contents and the start of its
+first track, so that the disc takes a new burn; the data itself is overwritten by
+the next burn. Only rewritable discs (CD-RW,
 DVD+RW) can be erased: a CD-R or DVD+R is refused by the drive. The command asks
 before it erases (--yes answers yes; without a terminal the answer is no). The
 drive may take minutes; the tray opens at the end.
