@@ -6,11 +6,15 @@
 #include <string>
 
 #include "cli/audio_command.h"
+#include "cli/backup_command.h"
+#include "cli/burn_command.h"
+#include "cli/capture_boot_command.h"
 #include "cli/command.h"
 #include "cli/convert_command.h"
 #include "cli/devices_command.h"
 #include "cli/disc_command.h"
 #include "cli/drive_command.h"
+#include "cli/erase_command.h"
 #include "cli/extract_command.h"
 #include "cli/info_command.h"
 #include "cli/ls_command.h"
@@ -49,6 +53,7 @@ Examples:
   voluminar-cli extract --wav mix.cue -C tracks
   voluminar-cli devices
   voluminar-cli disc /dev/sr0
+  voluminar-cli burn /dev/sr0 disc.iso --verify
 )";
 
 }  // namespace
@@ -74,6 +79,10 @@ int main(int argc, char** argv) {
   AddMediumCommand(app, run);
   AddDevicesCommand(app, run);
   AddDiscCommand(app, run);
+  AddBackupCommand(app, run);
+  AddCaptureBootCommand(app, run);
+  AddBurnCommand(app, run);
+  AddEraseCommand(app, run);
   AddDriveCommands(app, run);
 
   try {

@@ -247,7 +247,6 @@ class TfrmMain : public QMainWindow {
 
   // Runs an action's handler under the busy guard; an escaping error becomes an error box.
   void RunCommand(void (TfrmMain::*handler)());
-  void NotAvailable(const char* text);
   void SetCancelShown(bool shown);
 
   MainWindowOptions FOptions;

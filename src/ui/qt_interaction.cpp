@@ -1,24 +1,12 @@
 #include "ui/qt_interaction.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
-#include <QPushButton>
 
 #include "ui/app_globals.h"
-#include "ui/track_dialog.h"
+#include "ui/message_boxes.h"
 #include "ui/wait_window.h"
 
 namespace voluminar::ui {
-namespace {
-
-constexpr char kCaption[] = "Voluminar";
-
-void ShowBox(QWidget& parent, QMessageBox::Icon icon, const std::string& text) {
-  QMessageBox box(icon, kCaption, FromEngine(text), QMessageBox::Ok, &parent);
-  box.exec();
-}
-
-}  // namespace
 
 QtInteraction::QtInteraction(QWidget& window, Gauge& gauge) : window_(window), gauge_(gauge) {}
 
@@ -30,39 +18,13 @@ void QtInteraction::Warning(const std::string& text) { ShowBox(window_, QMessage
 
 void QtInteraction::Information(const std::string& text) { ShowBox(window_, QMessageBox::Information, text); }
 
-Answer QtInteraction::AskYesNo(const std::string& text) {
-  QMessageBox box(QMessageBox::Question, kCaption, FromEngine(text), QMessageBox::Yes | QMessageBox::No, &window_);
-  box.setEscapeButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
-}
+Answer QtInteraction::AskYesNo(const std::string& text) { return AskYesNoBox(window_, text); }
 
-Answer QtInteraction::AskYesNoCancel(const std::string& text) {
-  QMessageBox box(QMessageBox::Question, kCaption, FromEngine(text),
-                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, &window_);
-  box.setEscapeButton(QMessageBox::Cancel);
-  switch (box.exec()) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
-  }
-}
+Answer QtInteraction::AskYesNoCancel(const std::string& text) { return AskYesNoCancelBox(window_, text); }
 
-Answer QtInteraction::AskYesNoAll(const std::string& text) {
-  QMessageBox box(QMessageBox::Question, kCaption, FromEngine(text),
-                  QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll, &window_);
-  box.setEscapeButton(QMessageBox::No);
-  switch (box.exec()) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::YesToAll: return Answer::YesToAll;
-    case QMessageBox::NoToAll: return Answer::NoToAll;
-    default: return Answer::No;
-  }
-}
+Answer QtInteraction::AskYesNoAll(const std::string& text) { return AskYesNoAllBox(window_, text); }
 
-int QtInteraction::SelectTrack(const std::vector<TrackChoice>& choices) {
-  TfrmTrack dialog(choices, &window_);
-  return dialog.exec() == QDialog::Accepted ? dialog.ChosenTrack() : -1;
-}
+int QtInteraction::SelectTrack(const std::vector<TrackChoice>& choices) { return SelectTrackBox(window_, choices); }
 
 void QtInteraction::Progress(int percent) { gauge_.SetPosition(percent); }
 

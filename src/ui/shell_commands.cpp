@@ -1,12 +1,29 @@
-// The shell's own commands, and those of features that come with later versions: these say
-// so instead of pretending to work.
+// The shell's own commands and the drive windows.
 #include <QAction>
 
 #include "core/platform/interaction.h"
 #include "ui/about_box.h"
+#include "ui/backup_window.h"
+#include "ui/boot_image_from_cd_window.h"
+#include "ui/boot_image_from_floppy_window.h"
+#include "ui/burn_window.h"
+#include "ui/dialog_runner.h"
 #include "ui/main_window.h"
 
 namespace voluminar::ui {
+namespace {
+
+// The drive windows open with the drives of the settings file and the main window's choosers
+// and boxes.
+DriveWindowOptions DriveWindowsOf(const TransportSettings& drives, const MainWindowOptions& main) {
+  DriveWindowOptions options;
+  options.drives = drives;
+  options.dialogs = main.dialogs;
+  options.boxes = main.interaction;
+  return options;
+}
+
+}  // namespace
 
 void TfrmMain::acAboutExecute() {
   TfrmAbout about(this);
@@ -21,18 +38,24 @@ void TfrmMain::acBrowsePanelExecute() {
   acBrowsePanel->setChecked(show);
 }
 
-void TfrmMain::NotAvailable(const char* text) { FInteraction->Information(text); }
+void TfrmMain::acBackupCDExecute() {
+  TfrmBackup window(DriveWindowsOf(FDriveSettings, FOptions), this);
+  Dialogs().Exec(window);
+}
 
-void TfrmMain::acBackupCDExecute() { NotAvailable("Backup of a CD/DVD to an image file is not available in this version."); }
-
-void TfrmMain::acBurnExecute() { NotAvailable("Writing an image file to CD/DVD is not available in this version."); }
+void TfrmMain::acBurnExecute() {
+  TfrmBurn window(DriveWindowsOf(FDriveSettings, FOptions), this);
+  Dialogs().Exec(window);
+}
 
 void TfrmMain::acCreateBootImgExecute() {
-  NotAvailable("Creating a boot image from a floppy disk is not available in this version.");
+  TfrmDisk window(DriveWindowsOf(FDriveSettings, FOptions), this);
+  Dialogs().Exec(window);
 }
 
 void TfrmMain::acBootImgFromCDExecute() {
-  NotAvailable("Creating a boot image from a CDROM is not available in this version.");
+  TfrmBootImgFromCD window(DriveWindowsOf(FDriveSettings, FOptions), this);
+  Dialogs().Exec(window);
 }
 
 }  // namespace voluminar::ui

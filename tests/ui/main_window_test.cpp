@@ -21,6 +21,7 @@
 
 #include "core/model/cindervale.h"
 #include "ui/app_globals.h"
+#include "ui/dialog_runner.h"
 #include "ui/main_window.h"
 #include "ui/recording_interaction.h"
 #include "ui/status_bar_ex.h"
@@ -51,9 +52,26 @@ void WriteAll(const QString& path, const QByteArray& text) {
 }
 
 // A window with its settings file in a folder of its own and boxes that never block.
+// Notes the modal windows the main window opens and closes them at once.
+struct NotedDialogs final : voluminar::ui::DialogRunner {
+  QStringList opened;
+
+  QString OpenFileName(QWidget*, const QString&) override { return {}; }
+  QStringList OpenFileNames(QWidget*, const QString&) override { return {}; }
+  QString SaveFileName(QWidget*, const QString&, QString*) override { return {}; }
+  QString ExistingDirectory(QWidget*, const QString&) override { return {}; }
+  int Exec(QDialog& dialog) override {
+    opened << dialog.windowTitle();
+    dialog.reject();
+    return dialog.result();
+  }
+  void OpenUrl(const QUrl&) override {}
+};
+
 struct Fixture {
   QTemporaryDir folder;
   RecordingInteraction interaction;
+  NotedDialogs dialogs;
   QString settings = folder.filePath("Voluminar.ini");
 
   std::unique_ptr<TfrmMain> Window(const QString& commandLineFile = {}) {
@@ -61,6 +79,7 @@ struct Fixture {
     options.interaction = &interaction;
     options.settingsFile = settings;
     options.commandLineFile = commandLineFile;
+    options.dialogs = &dialogs;
     return std::make_unique<TfrmMain>(options);
   }
 };
@@ -250,18 +269,6 @@ class MainWindowTest : public QObject {
     QCOMPARE(window->acHelp->shortcut(), QKeySequence(Qt::Key_F1));
   }
 
-  void featuresStillToComeSaySoInsteadOfActing() {
-    Fixture fixture;
-    auto window = fixture.Window();
-    for (QAction* command : {window->acBackupCD, window->acBurn, window->acCreateBootImg, window->acBootImgFromCD})
-      command->trigger();
-    QCOMPARE(fixture.interaction.boxes.size(), 4u);
-    for (const auto& box : fixture.interaction.boxes) {
-      QCOMPARE(box.kind, 'I');
-      QVERIFY2(QString::fromStdString(box.text).endsWith("not available in this version."), box.text.c_str());
-    }
-  }
-
   void whileBusyOnlyCancelGetsThrough() {
     Fixture fixture;
     auto window = fixture.Window();
@@ -272,6 +279,7 @@ class MainWindowTest : public QObject {
       QVERIFY(static_cast<bool>(busy));
       QVERIFY(!static_cast<bool>(TfrmMain::BusyGuard(*window)));
       window->acBurn->trigger();
+      QVERIFY(fixture.dialogs.opened.isEmpty());
       QVERIFY(fixture.interaction.boxes.empty());
       QVERIFY(!window->close());
       QTest::mouseClick(window->ToolButton16, Qt::LeftButton);
@@ -285,7 +293,7 @@ class MainWindowTest : public QObject {
     }
     QVERIFY(window->btnCancel->isHidden());
     window->acBurn->trigger();
-    QCOMPARE(fixture.interaction.boxes.size(), 1u);
+    QCOMPARE(fixture.dialogs.opened, QStringList{"Write CD"});
     QTest::mouseClick(window->ToolButton16, Qt::LeftButton);
     QCOMPARE(upClicks.count(), 1);
   }

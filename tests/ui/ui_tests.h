@@ -2,6 +2,7 @@
 // The desktop app's test groups; each returns QTest::qExec's count of failures.
 
 int RunIniFileTests(int argc, char** argv);
+int RunBurnWindowTests(int argc, char** argv);
 int RunMainWindowTests(int argc, char** argv);
 int RunDialogTests(int argc, char** argv);
 int RunDataViewTests(int argc, char** argv);

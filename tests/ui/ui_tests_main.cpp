@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Voluminar");
   int failures = 0;
   failures += RunIniFileTests(argc, argv);
+  failures += RunBurnWindowTests(argc, argv);
   failures += RunMainWindowTests(argc, argv);
   failures += RunDialogTests(argc, argv);
   failures += RunDataViewTests(argc, argv);

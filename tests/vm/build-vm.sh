@@ -3,7 +3,8 @@
 #
 # OUTDIR/kernel    Debian's kernel: the uncompressed vmlinux (QEMU boots it through its PVH
 #                  entry, seconds faster under TCG than the compressed one), else the vmlinuz
-# OUTDIR/base.cpio busybox, the optical drive and storage modules and the /init of vm-init.sh
+# OUTDIR/base.cpio busybox, the optical drive, floppy and storage modules and the /init of
+#                  vm-init.sh
 # OUTDIR/ready     made last; the parts are reused while it is newer than this script and
 #                  vm-init.sh
 #
@@ -170,6 +171,10 @@ for kind in "${!adapter[@]}"; do
     esac
   done >"$root/etc/modules-$kind"
 done
+# /etc/modules-floppy: loaded besides when the VM has a floppy drive.
+placed=() order=()
+place floppy
+for name in "${order[@]}"; do echo "$name"; done >"$root/etc/modules-floppy"
 
 (cd "$root" && find . -mindepth 1 | LC_ALL=C sort | cpio -o -H newc -R 0:0 --quiet) >"$work/base.cpio"
 

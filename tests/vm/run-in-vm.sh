@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# run-in-vm.sh --drive {ide,ahci,virtio-scsi,lsi} --image IMG [--copy FILE]... [--timeout S]
-#              [--vm-dir DIR] -- COMMAND ARGS...
+# run-in-vm.sh --drive {ide,ahci,virtio-scsi,lsi} [--image IMG] [--floppy FLOPPY] [--copy FILE]...
+#              [--timeout S] [--vm-dir DIR] -- COMMAND ARGS...
 #
-# Boots a throw-away QEMU VM whose CD/DVD drive (/dev/sr0, /dev/sg0) holds IMG, runs COMMAND
-# there as root and comes back with its stdout, stderr and exit status as this script's own.
+# Boots a throw-away QEMU VM whose CD/DVD drive (/dev/sr0, /dev/sg0) holds IMG (or nothing,
+# without --image), runs COMMAND there as root and comes back with its stdout, stderr and exit
+# status as this script's own. With --floppy, the PC's floppy drive (/dev/fd0) holds FLOPPY, a
+# raw disk image of a size a floppy drive knows (1.44 MB: 1,474,560 bytes), write-protected.
 #   ide          ATAPI ide-cd on the PC's PIIX IDE
 #   ahci         ATAPI ide-cd on the Q35's AHCI
 #   virtio-scsi  scsi-cd on virtio-scsi
@@ -21,13 +23,14 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 die() { echo "run-in-vm: $*" >&2; exit 125; }
 
-drive="" image="" limit=120
+drive="" image="" floppy="" limit=120
 vmdir=${VOLUMINAR_VM_DIR:-$here/../../build/vm}
 copies=()
 while [[ $# -gt 0 ]]; do
   case $1 in
     --drive) drive=${2:-}; shift 2 ;;
     --image) image=${2:-}; shift 2 ;;
+    --floppy) floppy=${2:-}; shift 2 ;;
     --copy) copies+=("${2:-}"); shift 2 ;;
     --timeout) limit=${2:-}; shift 2 ;;
     --vm-dir) vmdir=${2:-}; shift 2 ;;
@@ -36,7 +39,8 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 [[ $# -gt 0 ]] || die "no command after --"
-[[ -n $image && -f $image ]] || die "no image file: '$image'"
+[[ -z $image || -f $image ]] || die "no image file: '$image'"
+[[ -z $floppy || -f $floppy ]] || die "no floppy image file: '$floppy'"
 [[ $limit =~ ^[1-9][0-9]*$ ]] || die "--timeout takes whole seconds, not '$limit'"
 command -v qemu-system-x86_64 >/dev/null || die "qemu-system-x86_64 is not installed (scripts/install-deps.sh)"
 
@@ -47,6 +51,16 @@ case $drive in
   lsi) machine=pc drive_devices=(-device lsi53c895a,id=scsi -device scsi-cd,drive=cd,bus=scsi.0) ;;
   *) die "--drive is one of ide, ahci, virtio-scsi, lsi (not '$drive')" ;;
 esac
+# QEMU's drive without a file is an empty tray.
+cd_medium=(-drive "if=none,id=cd,media=cdrom${image:+,readonly=on,format=raw,file=${image//,/,,}}")
+# The floppy controller is the PC's ISA one, which the Q35 lacks. The kernel's command line
+# tells the VM to load the floppy driver: without a floppy its probing would only cost time.
+floppy_drive=() kernel_floppy=""
+if [[ -n $floppy ]]; then
+  [[ $machine == pc ]] || die "--floppy needs a PC machine (--drive ide, virtio-scsi or lsi)"
+  floppy_drive=(-drive "if=floppy,index=0,format=raw,readonly=on,file=${floppy//,/,,}")
+  kernel_floppy=" run_in_vm.floppy=1"
+fi
 
 "$here/build-vm.sh" "$vmdir" || die "the VM's kernel and initramfs could not be made in $vmdir"
 
@@ -113,9 +127,8 @@ timeout -k 5 "$limit" qemu-system-x86_64 -nodefaults -no-user-config -machine "$
   -m 1024 -display none -no-reboot \
   -serial "file:$run/console" -serial "file:$run/result" \
   -kernel "$vmdir/kernel" -initrd "$run/initrd" \
-  -append "console=ttyS0 quiet panic=-1 rdinit=/init run_in_vm.drive=$drive" \
-  -drive "file=${image//,/,,},if=none,id=cd,media=cdrom,readonly=on,format=raw" \
-  "${drive_devices[@]}" </dev/null >"$run/qemu.log" 2>&1 || status=$?
+  -append "console=ttyS0 quiet panic=-1 rdinit=/init run_in_vm.drive=$drive$kernel_floppy" \
+  "${cd_medium[@]}" "${drive_devices[@]}" "${floppy_drive[@]}" </dev/null >"$run/qemu.log" 2>&1 || status=$?
 
 console_tail() {
   echo "--- the VM's console, last lines ---" >&2

@@ -8,14 +8,22 @@ mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 
-# run-in-vm.sh names the drive kind on the kernel's command line.
+# run-in-vm.sh names the drive kind on the kernel's command line, and whether a floppy is in.
 drive=ide
+floppy=0
 for word in $(cat /proc/cmdline); do
-  case $word in run_in_vm.drive=*) drive=${word#*=} ;; esac
+  case $word in
+    run_in_vm.drive=*) drive=${word#*=} ;;
+    run_in_vm.floppy=*) floppy=${word#*=} ;;
+  esac
 done
-while read -r module parameters; do
-  insmod "/lib/modules/$module.ko" $parameters || echo "vm-init: cannot load $module"
-done <"/etc/modules-$drive"
+load_modules() {
+  while read -r module parameters; do
+    insmod "/lib/modules/$module.ko" $parameters || echo "vm-init: cannot load $module"
+  done <"$1"
+}
+load_modules "/etc/modules-$drive"
+[ "$floppy" = 1 ] && load_modules /etc/modules-floppy
 
 # STATUS OUT ERR: one header line with the lengths, the bytes of both files, an end line. The
 # port is raw so that no byte is translated; closing it waits until every byte has left.
@@ -42,6 +50,19 @@ while [ ! -b /dev/sr0 ] && [ $tries -lt 300 ]; do
 done
 if [ ! -b /dev/sr0 ]; then
   echo "run-in-vm: no /dev/sr0 appeared in the VM within 30 s" >/tmp/err
+  : >/tmp/out
+  report 125 /tmp/out /tmp/err
+  finish
+fi
+
+# devtmpfs makes /dev/fd0 once the driver has found the drive, usually while insmod runs.
+tries=0
+while [ "$floppy" = 1 ] && [ ! -b /dev/fd0 ] && [ $tries -lt 100 ]; do
+  sleep 0.1
+  tries=$((tries + 1))
+done
+if [ "$floppy" = 1 ] && [ ! -b /dev/fd0 ]; then
+  echo "run-in-vm: no /dev/fd0 appeared in the VM within 10 s" >/tmp/err
   : >/tmp/out
   report 125 /tmp/out /tmp/err
   finish

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/drive/byte_order.h"
+#include "core/drive/drive_listing.h"
 #include "core/platform/interaction.h"
 
 namespace voluminar {
@@ -70,6 +71,12 @@ int TCDLib::SetWriteSpeed(int speed) {
   if (offset < 0) return -1;
   const uint16_t kilobytes = ReadBigEndian16(&page[static_cast<std::size_t>(offset) + 20]);
   return static_cast<int>(std::lround(kilobytes / 176.5));
+}
+
+void TCDLib::RefreshWriteCapabilities() {
+  if (!FContext) return;
+  for (std::size_t i = 0; i < FDevices.Count && i < FDevices.Entries.size(); ++i)
+    ReadWriteCapabilities(*FContext, FDevices.Entries[i]);
 }
 
 bool TCDLib::GetDiscInfo(const TDeviceEntry& entry, TDiscInfo& info) {

@@ -6,7 +6,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "core/burn/burn_track.h"
 #include "core/drive/device_entry.h"
 #include "core/drive/disc_info.h"
 #include "core/drive/drive_busy.h"
@@ -15,7 +18,10 @@
 
 namespace voluminar {
 
+class BurnLog;
+class Gauge;
 class Interaction;
+struct BurnOptions;
 
 // Opens the transport Initialize chose; OpenTransport unless a test gives another.
 using TransportOpener = std::function<std::unique_ptr<ScsiTransport>(bool useSpti, const TransportSettings& settings,
@@ -55,6 +61,29 @@ class TCDLib {
 
   bool GetDiscInfo(const TDeviceEntry& entry, TDiscInfo& info);
 
+  // Reads each listed drive's capabilities page again (write capabilities, maximum write
+  // speed): after a medium change they may differ. Entries keep their places.
+  void RefreshWriteCapabilities();
+
+  // Copies the disc in the selected drive into fileName (.iso, or .cue with its .bin; see
+  // core/backup/disc_backup.h). True when the image was written completely.
+  bool BackupDisc(const std::string& fileName, bool ignoreErrors);
+
+  // Copies the floppy image a bootable CD in the selected drive emulates into fileName
+  // ("Device not ready." when the drive is not); false after the message saying why, or
+  // silently when there is no disc.
+  bool ExtractBootImage(const std::string& fileName, Gauge& bar);
+
+  // Writes fileName (.iso, .bin, or .cue with its .bin) onto the blank disc in the selected
+  // drive (core/burn/burn_image.h); the track list of the image stays until the next burn.
+  // False after the message saying why; also when another long operation runs.
+  bool BurnImage(const std::string& fileName, Gauge& bar, const BurnOptions& options);
+  // Minimal blank of the rewritable disc in the selected drive, then eject.
+  bool QuickErase();
+  // The lines burns and erases write ("Lead-in and Lead-out", ...); nullptr: none.
+  void SetBurnLog(BurnLog* log) { FLog = log; }
+  const std::vector<burn::TMyTrack>& TrackList() const { return FTrackList; }
+
   // A long operation (burn, erase, backup, boot image) starts only with a token, which it keeps
   // until it ends; nothing while another one runs.
   std::optional<DriveBusy::Token> BeginLongOperation() { return FBusy.TryBegin(); }
@@ -76,6 +105,8 @@ class TCDLib {
   TDeviceList FDevices;
   const TDeviceEntry* FCurrent = nullptr;
   DriveBusy FBusy;
+  BurnLog* FLog = nullptr;
+  std::vector<burn::TMyTrack> FTrackList;
 };
 
 }  // namespace voluminar

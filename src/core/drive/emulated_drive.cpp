@@ -64,6 +64,19 @@ bool NeedsDisc(uint8_t opcode) {
   }
 }
 
+// Every byte at offset; false on a failure or a write that takes nothing (a full disk).
+bool WriteAllAt(int fd, uint64_t offset, const uint8_t* data, std::size_t size) {
+  while (size != 0) {
+    const ssize_t put = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+    offset += static_cast<uint64_t>(put);
+  }
+  return true;
+}
+
 // A command that ends short: the bytes moved before the error go with it.
 struct PartialFailure {
   CheckCondition condition;
@@ -72,22 +85,76 @@ struct PartialFailure {
 
 }  // namespace
 
+// Blocks a run of writes may add to the open track before the medium file says so: a reader
+// of the file (or a crash) meanwhile sees the track a little shorter, never longer than the
+// recording holds.
+constexpr uint32_t kUnsavedBlocksAtMost = 4096;
+
 struct EmulatedDrive::State {
   std::string path;
   Medium medium;
   FileSignature signature;
   std::optional<CheckCondition> pendingSense;
   std::map<std::string, std::unique_ptr<FileDescriptor>> readers;
+  uint32_t testWriteEnd = 0;  // the block after the last one a test write went through
+  // The recording file, open across the writes of a track rather than once per request.
+  std::string recordingPath;
+  std::unique_ptr<FileDescriptor> recording;
+  // Blocks written to the open track since the medium file was last written.
+  uint32_t unsavedBlocks = 0;
+
+  ~State() {
+    try {
+      SaveWrittenBlocks();
+    } catch (...) {
+      // The file keeps the shorter track it last had; the recording holds the rest.
+    }
+  }
 
   void Load() {
     medium = ReadMediumFile(path);
     signature = SignatureOf(path).value_or(FileSignature{});
     readers.clear();
+    recording.reset();
+    unsavedBlocks = 0;
   }
 
   void Save() {
     WriteMediumFile(path, medium);
     signature = SignatureOf(path).value_or(FileSignature{});
+    unsavedBlocks = 0;
+  }
+
+  // The medium file changed under this drive: read it again, keeping the blocks this drive
+  // wrote to the open track that the file does not count yet.
+  void Reload() {
+    const std::optional<MediumTrack> written =
+        unsavedBlocks != 0 ? std::optional<MediumTrack>(medium.tracks.back()) : std::nullopt;
+    Load();
+    if (!written || medium.tracks.empty()) return;
+    MediumTrack& track = medium.tracks.back();
+    if (track.open && track.number == written->number && track.start == written->start &&
+        track.dataFile == written->dataFile && track.length < written->length) {
+      track.length = written->length;
+      Save();
+    }
+  }
+
+  void SaveWrittenBlocks() {
+    if (unsavedBlocks == 0) return;
+    const std::optional<FileSignature> now = SignatureOf(path);
+    if (now && !(*now == signature))
+      Reload();
+    else
+      Save();
+  }
+
+  int Recording(const std::string& file) {
+    if (!recording || recordingPath != file) {
+      recording = std::make_unique<FileDescriptor>(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+      recordingPath = file;
+    }
+    return recording->Get();
   }
 
   // The file new tracks are recorded into, beside the medium file.
@@ -231,7 +298,9 @@ uint32_t EmulatedDrive::State::Write10(const ScsiCommand& command, const uint8_t
   const bool open = !medium.tracks.empty() && medium.tracks.back().open;
   const InvisibleTrack next = NextTrack(medium);
   const uint32_t writable = open ? medium.tracks.back().End() : next.start;
-  if (lba != writable) throw sense::kInvalidWriteAddress;
+  // A test write records nothing, yet goes on from where its last block would have gone.
+  const bool testWriteGoesOn = medium.write.testWrite && lba > writable && lba == testWriteEnd;
+  if (lba != writable && !testWriteGoesOn) throw sense::kInvalidWriteAddress;
   if (static_cast<uint64_t>(lba) + count > medium.capacity) throw sense::kOutOfRange;
   const SectorMode mode = cd ? ModeOfWrittenTrack(blockType, medium.write.trackMode, buffer) : SectorMode::Mode1;
   if (open && medium.tracks.back().mode != mode) throw sense::kIllegalTrackMode;
@@ -247,6 +316,7 @@ uint32_t EmulatedDrive::State::Write10(const ScsiCommand& command, const uint8_t
       }
   // A test write goes through the motions and records nothing.
   if (medium.write.testWrite) {
+    testWriteEnd = lba + writeCount;
     if (fault) throw PartialFailure{*fault, static_cast<uint32_t>(writeCount * blockLength)};
     return static_cast<uint32_t>(count * blockLength);
   }
@@ -266,33 +336,37 @@ uint32_t EmulatedDrive::State::Write10(const ScsiCommand& command, const uint8_t
       const std::string file = ResolveDataFile(path, track.dataFile);
       if (::truncate(file.c_str(), 0) != 0 && errno != ENOENT) throw kInternalFailure;
       readers.erase(file);
+      recording.reset();
     }
     medium.tracks.push_back(track);
     medium.status = DiscStatus::Appendable;
   }
   MediumTrack& track = medium.tracks.back();
   const std::string file = ResolveDataFile(path, track.dataFile);
-  FileDescriptor out(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-  if (out.Get() < 0) throw kInternalFailure;
-  std::vector<uint8_t> sectors(static_cast<std::size_t>(writeCount) * track.sectorSize);
-  for (uint32_t i = 0; i < writeCount; ++i) {
-    const uint8_t* data = buffer + i * blockLength;
-    uint8_t* sector = sectors.data() + static_cast<std::size_t>(i) * track.sectorSize;
-    if (cd)
-      MakeWrittenSector(blockType, medium.write.subHeader, data, lba + i, sector);
-    else
-      std::memcpy(sector, data, 2048);
-  }
-  const uint64_t at = track.offset + static_cast<uint64_t>(lba - track.start) * track.sectorSize;
-  if (::lseek(out.Get(), static_cast<off_t>(at), SEEK_SET) < 0) throw kInternalFailure;
-  try {
-    WriteAll(out.Get(), sectors.data(), sectors.size(), file);
-  } catch (const std::system_error&) {
+  const int out = Recording(file);
+  if (out < 0) {
+    recording.reset();
     throw kInternalFailure;
   }
-  if (out.Close() != 0) throw kInternalFailure;
+  const uint8_t* bytes = buffer;  // a DVD keeps the blocks as they came
+  std::vector<uint8_t> sectors;
+  if (cd) {
+    sectors.resize(static_cast<std::size_t>(writeCount) * track.sectorSize);
+    for (uint32_t i = 0; i < writeCount; ++i)
+      MakeWrittenSector(blockType, medium.write.subHeader, buffer + i * blockLength, lba + i,
+                        sectors.data() + static_cast<std::size_t>(i) * track.sectorSize);
+    bytes = sectors.data();
+  }
+  const uint64_t at = track.offset + static_cast<uint64_t>(lba - track.start) * track.sectorSize;
+  if (!WriteAllAt(out, at, bytes, static_cast<std::size_t>(writeCount) * track.sectorSize)) {
+    recording.reset();
+    throw kInternalFailure;
+  }
+  const bool firstBlocks = track.length == 0;
   track.length += writeCount;
-  Save();
+  unsavedBlocks += writeCount;
+  // The file learns of a new track at once, of its growth in steps, and of a fault at once.
+  if (firstBlocks || fault || unsavedBlocks >= kUnsavedBlocksAtMost) Save();
   if (fault) throw PartialFailure{*fault, static_cast<uint32_t>(writeCount * blockLength)};
   return static_cast<uint32_t>(count * blockLength);
 }
@@ -339,6 +413,7 @@ void EmulatedDrive::State::Blank(const ScsiCommand& command) {
   const std::string file = ResolveDataFile(path, RecordingFileName());
   if (::truncate(file.c_str(), 0) != 0 && errno != ENOENT) throw kInternalFailure;
   readers.clear();
+  recording.reset();
   medium.tracks.clear();
   medium.closedSessions = 0;
   medium.status = DiscStatus::Empty;
@@ -403,7 +478,7 @@ uint32_t EmulatedDrive::State::Dispatch(const ScsiCommand& command, uint8_t* buf
     case 0x25: return Give(CapacityReply(medium), 8, buffer, length);
     case 0x28: return Read10(command, buffer, length);
     case 0x2A: return Write10(command, buffer, length);
-    case 0x35: return 0;  // SYNCHRONIZE CACHE: every write is in the file already
+    case 0x35: return 0;  // SYNCHRONIZE CACHE: the medium file was brought up to date above
     case 0x43: {          // READ TOC/PMA/ATIP
       uint8_t format = command.cdb[2] & 0x0F;
       // Drives of the ATAPI era still take the format in the top bits of byte 9.
@@ -459,7 +534,7 @@ ScsiOutcome EmulatedDrive::State::Run(const ScsiCommand& command) {
   }
   if (!(*now == signature)) {
     try {
-      Load();
+      Reload();
     } catch (const std::system_error& error) {
       outcome.systemError = error.code().value();
       return outcome;
@@ -483,6 +558,8 @@ ScsiOutcome EmulatedDrive::State::Run(const ScsiCommand& command) {
   const uint32_t length = buffer == nullptr ? 0 : command.transferLength;
   std::optional<CheckCondition> failed;
   try {
+    // Only a run of writes leaves the open track's length to the memory of this drive.
+    if (command.cdb[0] != 0x2A) SaveWrittenBlocks();
     outcome.transferred = Dispatch(command, buffer, length);
   } catch (const PartialFailure& partial) {
     failed = partial.condition;

@@ -2,7 +2,9 @@
 // The project's emulated MMC drive: a recorder whose medium is described by a small text file
 // (see medium_file.h) and whose sectors live in the data file(s) that file names. It answers
 // the commands the program sends as a real drive would, keeps the medium file and its data
-// consistent after every command (a burned medium survives a restart), and can be told to fail.
+// consistent after every command (a burned medium survives a restart; during a run of writes
+// the file counts the open track's blocks in steps, and the next other command or the drive's
+// end brings it up to date), and can be told to fail.
 
 #include <memory>
 #include <string>

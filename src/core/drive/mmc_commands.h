@@ -104,6 +104,9 @@ struct WriteParameterChoice {
   bool testWrite = false;
   uint16_t audioPauseLength = 0;
   bool inLastSession = false;  // true: the disc is closed after this session
+  // Put by the drive on Mode 2 Form 1 / Form 2 sectors it makes: file, channel, sub-mode,
+  // coding. Sub-mode 0x08: data; 0x20 marks Form 2.
+  std::array<uint8_t, 4> subHeader{0x00, 0x00, 0x08, 0x00};
 };
 // Sends the write parameters page (page 5) with MODE SELECT(10).
 bool SetWriteParameters(MmcContext& ctx, const TDeviceEntry& entry, const WriteParameterChoice& parameters);

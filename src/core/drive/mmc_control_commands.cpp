@@ -52,8 +52,11 @@ uint8_t WaitUntilReady(MmcContext& ctx, const TDeviceEntry& entry) {
   const milliseconds limit{std::chrono::seconds(kCloseTimeoutSeconds)};
   const auto started = std::chrono::steady_clock::now();
   milliseconds paused{0};
-  ctx.pause(kFirstWait);
-  paused += kFirstWait;
+  // An emulated drive has closed by the time it answers; a real one works on by itself.
+  if (entry.Kind != DriveKind::Emulated) {
+    ctx.pause(kFirstWait);
+    paused += kFirstWait;
+  }
   for (;;) {
     if (TestUnitReady(ctx, entry)) return 0;
     const uint8_t code = DriveErrorCode(ctx, ctx.last);

@@ -1,6 +1,8 @@
 // Mode pages: the capabilities page read when drives are listed, the write parameters page sent
 // before a burn.
 
+#include <algorithm>
+
 #include "core/drive/byte_order.h"
 #include "core/drive/drive_messages.h"
 #include "core/drive/mmc_request.h"
@@ -63,7 +65,7 @@ std::array<uint8_t, 100> WriteParametersPage(const WriteParameterChoice& paramet
   page[4] = static_cast<uint8_t>(parameters.dataBlockType & 0x0F);
   page[8] = parameters.sessionFormat;
   WriteBigEndian16(&page[14], parameters.audioPauseLength);
-  page[50] = 0x08;  // sub-header byte 2, the sub-mode: data
+  std::copy(parameters.subHeader.begin(), parameters.subHeader.end(), &page[48]);
   return buffer;
 }
 

@@ -134,6 +134,22 @@ TEST_F(CdLibOnMediaTest, EjectAndLoadMoveTheTrayAndANewListingForgetsTheSelectio
   EXPECT_EQ(lib->SetWriteSpeed(0), 48) << "the drive's fastest for a CD-R";
 }
 
+TEST_F(CdLibOnMediaTest, CapabilitiesAreReadAgainAfterTheMediumChanged) {
+  const std::string file = MediumPath("swap.medium");
+  WriteMediumFile(file, MakeBlankMedium(MediumType::CdR));
+  auto lib = Facade({file});
+  ASSERT_TRUE(lib->ListDevices(true));
+  const TDeviceEntry& drive = lib->Devices().Entries[0];
+  lib->SelectDevice(&drive);
+  const uint16_t cdSpeed = drive.MaxWriteSpeed;
+
+  WriteMediumFile(file, MakeBlankMedium(MediumType::DvdPlusR));
+  EXPECT_EQ(drive.MaxWriteSpeed, cdSpeed) << "nothing is read before the refresh";
+  lib->RefreshWriteCapabilities();
+  EXPECT_GT(drive.MaxWriteSpeed, cdSpeed) << "a DVD writes faster in kB/s than a CD";
+  EXPECT_EQ(lib->Current(), &drive) << "the selection stays";
+}
+
 TEST_F(CdLibOnMediaTest, InitializeChoosesTheTransportAndSaysWhyNot) {
   // No manager named: the pass-through.
   {

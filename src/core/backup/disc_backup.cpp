@@ -1,0 +1,271 @@
+#include "core/backup/disc_backup.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <span>
+
+#include "core/backup/backup_cue.h"
+#include "core/backup/read_error_policy.h"
+#include "core/backup/sector_framing.h"
+#include "core/drive/cd_lib.h"
+#include "core/platform/interaction.h"
+#include "core/writer/edc_ecc.h"
+#include "core/writer/output_file.h"
+
+namespace voluminar {
+
+namespace {
+
+std::string LowerExtension(const std::string& name) {
+  std::string extension = std::filesystem::path(name).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+std::string WithExtension(const std::string& name, const char* extension) {
+  return std::filesystem::path(name).replace_extension(extension).string();
+}
+
+bool IsDvdType(int32_t discType) { return discType >= 9 && discType <= 15; }
+
+// One run of the read loop over the disc's tracks.
+class DiscReader {
+ public:
+  DiscReader(MmcContext& ctx, const TDeviceEntry& entry, ReadErrorPolicy& policy, uint32_t lastLba, bool dvd)
+      : ctx_(ctx), quiet_{ctx.transport, silent_, ctx.pause}, entry_(entry), policy_(policy), lastLba_(lastLba),
+        dvd_(dvd) {}
+
+  void Run(OutputFile& out, BackupKind kind, const std::vector<BackupTrack>& tracks) {
+    raw_ = kind == BackupKind::Raw;
+    blockSize_ = raw_ ? kRawSectorSize : kUserDataSize;
+    buffer_.assign(std::size_t{kBackupChunkBlocks} * blockSize_, 0);
+    useRead10_ = dvd_ || (!tracks.empty() && LacksReadCd(tracks.front()));
+    DeviceHandle handle = ctx_.transport.OpenDevice(entry_);
+    if (!handle) throw BackupStopped("Can not open drive " + entry_.DevicePath);
+    entry_.Handle = handle.Value();
+    for (const BackupTrack& track : tracks) {
+      ReadTrack(out, track);
+      FillGap(out, track);
+    }
+  }
+
+ private:
+  // Drives without READ CD: their data are read with READ(10) (and framed by us when raw).
+  bool LacksReadCd(const BackupTrack& first) {
+    if (first.audio || first.size == 0) return false;
+    std::array<uint8_t, kRawSectorSize> sector{};
+    if (CommandWentWell(quiet_, ReadCD(quiet_, entry_, sector, first.start, 1, kUserDataSize, 0x10))) return false;
+    return CommandWentWell(quiet_, Read10(quiet_, entry_, std::span(sector).first(kUserDataSize), first.start, 1));
+  }
+
+  void ShowProgress(uint32_t lba) {
+    ctx_.interaction.Progress(lastLba_ == 0 ? 0 : static_cast<int>(std::lround(100.0 * lba / lastLba_)));
+  }
+
+  void Pump() {
+    ctx_.interaction.ProcessEvents();
+    if (ctx_.interaction.Cancelled()) throw BackupStopped("");
+  }
+
+  void ReadTrack(OutputFile& out, const BackupTrack& track) {
+    uint32_t lba = track.start;
+    uint32_t left = track.size;
+    while (left > 0) {
+      ShowProgress(lba);
+      const uint32_t count = std::min(left, kBackupChunkBlocks);
+      uint8_t* data = buffer_.data();
+      const ReadCommand command = ReadChunk(track, lba, count);
+      if (command_failed_) {
+        policy_.Failed(lba, command);
+        if (track.audio || !raw_)
+          std::fill(buffer_.begin(), buffer_.end(), 0);
+        else
+          GenerateSectors(nullptr, data, lba, count, track.dataMode);
+      }
+      out.Write(data, std::size_t{count} * blockSize_);
+      lba += count;
+      left -= count;
+      Pump();
+    }
+  }
+
+  // Reads count blocks at lba into the buffer; command_failed_ tells whether it went wrong.
+  ReadCommand ReadChunk(const BackupTrack& track, uint32_t lba, uint32_t count) {
+    const std::span<uint8_t> buffer(buffer_.data(), std::size_t{count} * blockSize_);
+    if (!raw_) {
+      if (useRead10_) {
+        command_failed_ = !CommandWentWell(quiet_, Read10(quiet_, entry_, buffer, lba, static_cast<uint16_t>(count)));
+        return ReadCommand::Read10;
+      }
+      command_failed_ = !CommandWentWell(quiet_, ReadCD(quiet_, entry_, buffer, lba, count, kUserDataSize, 0x10));
+      return ReadCommand::ReadCD;
+    }
+    if (useRead10_ && !track.audio) {
+      std::vector<uint8_t>& user = scratch_;
+      user.resize(std::size_t{count} * kUserDataSize);
+      command_failed_ = !CommandWentWell(quiet_, Read10(quiet_, entry_, user, lba, static_cast<uint16_t>(count)));
+      if (!command_failed_)
+        for (uint32_t i = 0; i < count; ++i)
+          FrameUserData(buffer.data() + i * kRawSectorSize, lba + i, track.dataMode, user.data() + i * kUserDataSize);
+      return ReadCommand::Read10;
+    }
+    command_failed_ = !CommandWentWell(quiet_, ReadCD(quiet_, entry_, buffer, lba, count, kRawSectorSize, 0xF8));
+    // Some drives hand back sectors with a binary header or no EDC/ECC: what a raw read of a
+    // genuine disc gives is made again from their user data.
+    if (!command_failed_ && !track.audio)
+      for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* sector = buffer.data() + i * kRawSectorSize;
+        if (!RawSectorChecks(sector, lba + i)) ReframeSector(sector, lba + i, track.dataMode);
+      }
+    return ReadCommand::ReadCD;
+  }
+
+  void FillGap(OutputFile& out, const BackupTrack& track) {
+    uint32_t lba = track.start + track.size;
+    if (track.end <= lba) return;
+    if (track.audio || !raw_)
+      out.WriteZeros(std::size_t{track.end - lba} * blockSize_);
+    else
+      GenerateSectors(&out, nullptr, lba, track.end - lba, track.dataMode);
+  }
+
+  MmcContext& ctx_;
+  SilentInteraction silent_;
+  // Reads report through the error policy, not through a box per failed command.
+  MmcContext quiet_;
+  TDeviceEntry entry_;
+  ReadErrorPolicy& policy_;
+  uint32_t lastLba_;
+  bool dvd_;
+  bool raw_ = false;
+  bool useRead10_ = false;
+  bool command_failed_ = false;
+  std::size_t blockSize_ = kUserDataSize;
+  std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> scratch_;
+};
+
+struct BackupRun {
+  MmcContext& ctx;
+  const TDeviceEntry& entry;
+  ReadErrorPolicy policy;
+  uint32_t lastLba = 0;
+  bool dvd = false;
+  std::vector<BackupTrack> tracks;
+};
+
+bool BackupIso(BackupRun& run, std::string fileName) {
+  if (LowerExtension(fileName) != ".iso") {
+    const std::string changed = WithExtension(fileName, ".iso");
+    if (run.ctx.interaction.AskYesNo("Must change output name to '" + changed + "'. Continue?") != Answer::Yes)
+      return false;
+    fileName = changed;
+  }
+  OutputFile iso(fileName);
+  DiscReader(run.ctx, run.entry, run.policy, run.lastLba, run.dvd).Run(iso, BackupKind::Iso, run.tracks);
+  iso.Publish();
+  return true;
+}
+
+bool BackupCueBin(BackupRun& run, const std::string& fileName) {
+  const std::string extension = LowerExtension(fileName);
+  if (extension != ".cue" && extension != ".bin" &&
+      run.ctx.interaction.AskYesNo("Must change output file type to 'cue/bin'. Continue?") != Answer::Yes)
+    return false;
+  const std::string binName = WithExtension(fileName, ".bin");
+  // Both files are finished before either replaces anything.
+  OutputFile cue(WithExtension(fileName, ".cue"));
+  const std::string text = BackupCueText(std::filesystem::path(binName).filename().string(), run.tracks);
+  cue.Write(text.data(), text.size());
+  cue.Close();
+  OutputFile bin(binName);
+  DiscReader(run.ctx, run.entry, run.policy, run.lastLba, false).Run(bin, BackupKind::Raw, run.tracks);
+  bin.Close();
+  bin.Publish();
+  cue.Publish();
+  return true;
+}
+
+// The tracks of a DVD: its one track, READ CAPACITY long.
+std::vector<BackupTrack> WholeDisc(uint32_t lastLba) {
+  BackupTrack track;
+  track.number = 1;
+  track.size = lastLba + 1;
+  track.end = track.size;
+  return {track};
+}
+
+}  // namespace
+
+BackupKind ChooseBackupKind(int32_t discType, uint8_t discFormat, const std::vector<BackupTrack>& tracks,
+                            const std::string& fileName) {
+  if (IsDvdType(discType)) return BackupKind::Iso;
+  if (tracks.size() != 1 || discFormat == 0x10 || discFormat == 0x20) return BackupKind::Raw;
+  const std::string extension = LowerExtension(fileName);
+  if (tracks.front().audio || tracks.front().dataMode != 1 || extension == ".bin" || extension == ".cue")
+    return BackupKind::Raw;
+  return BackupKind::Iso;
+}
+
+bool BackupToFile(MmcContext& ctx, const TDeviceEntry& entry, const TDiscInfo& info, const std::string& fileName,
+                  bool ignoreErrors) {
+  Interaction& interaction = ctx.interaction;
+  BackupRun run{ctx, entry, ReadErrorPolicy(interaction, ignoreErrors), 0, false, {}};
+  try {
+    if (!TestUnitReady(ctx, entry)) {
+      interaction.Error("Device '" + DeviceDisplayName(entry) + "' not ready.");
+      throw BackupStopped("Operation aborted");
+    }
+    std::array<uint8_t, kDiscInformationLength> discInformation{};
+    if (!ReadDiscInformation(ctx, entry, discInformation)) throw BackupStopped("Operation aborted");
+    uint32_t blockLength = 0;
+    if (info.Blank || !CDROMCapacity(ctx, entry, run.lastLba, blockLength) || run.lastLba < 1) {
+      interaction.Error("Can not backup blank disc.");
+      return false;
+    }
+    run.dvd = IsDvdType(info.DiscType);
+    if (run.dvd) {
+      run.tracks = WholeDisc(run.lastLba);
+    } else {
+      std::array<uint8_t, kTocLength> toc{};
+      SilentInteraction silent;
+      MmcContext quiet{ctx.transport, silent, ctx.pause};
+      if (CommandWentWell(quiet, ReadTOC(quiet, entry, toc, 0)))
+        run.tracks = ReadBackupTracks(quiet, entry, toc, run.lastLba);
+      if (run.tracks.empty()) {
+        interaction.Error("Read track information error.");
+        return false;
+      }
+    }
+    const BackupKind kind = ChooseBackupKind(info.DiscType, discInformation[8], run.tracks, fileName);
+    const bool done = kind == BackupKind::Iso ? BackupIso(run, fileName) : BackupCueBin(run, fileName);
+    interaction.Progress(0);
+    return done;
+  } catch (const BackupStopped& stop) {
+    if (stop.what()[0] != '\0') interaction.Error(stop.what());
+  } catch (const std::exception& failure) {
+    interaction.Error(failure.what());
+  }
+  interaction.Progress(0);
+  return false;
+}
+
+bool TCDLib::BackupDisc(const std::string& fileName, bool ignoreErrors) {
+  if (FCurrent == nullptr || !FContext) return false;
+  const std::optional<DriveBusy::Token> busy = BeginLongOperation();
+  if (!busy) return false;
+  if (!TestUnitReady(*FContext, *FCurrent)) {
+    FInteraction.Error("Device not ready.");
+    return false;
+  }
+  TDiscInfo info;
+  if (!GetDiscInfo(*FCurrent, info)) return false;
+  return BackupToFile(*FContext, *FCurrent, info, fileName, ignoreErrors);
+}
+
+}  // namespace voluminar

@@ -1,0 +1,73 @@
+#pragma once
+// Writes an image file (.iso, a raw or plain .bin, a cue sheet with its .bin) onto the blank
+// disc in a drive, track at once, closing each track and then the session (which closes the
+// disc). The TCDLib methods BurnImage and QuickErase (core/drive/cd_lib.h) are built on this.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/burn/burn_track.h"
+#include "core/drive/mmc_commands.h"
+
+namespace voluminar {
+
+class BurnLog;
+class Gauge;
+
+struct BurnOptions {
+  bool testWrite = false;  // the drive goes through the motions and records nothing
+  bool verify = false;     // read the written tracks back and compare them with the image
+  bool eject = true;       // open the tray at the end (after the verify)
+};
+
+// Where a track landed on the disc, for the verify.
+struct WrittenTrack {
+  burn::TMyTrack track;
+  uint32_t startLba = 0;    // as the drive gave it before the track was written
+  uint64_t fileOffset = 0;  // of its first sector in the data file
+};
+
+// One burn on one drive: the steps of TCDLib::BurnImage, each usable alone by the tests.
+class Burner {
+ public:
+  Burner(MmcContext& ctx, const TDeviceEntry& entry, std::vector<burn::TMyTrack>& trackList, BurnLog* log,
+         Gauge& bar);
+
+  // Ready check, lock, WriteImageFile, then (on every path out, cancel included) wait until
+  // ready, unlock, progress 0, and the eject options.eject asks for. "Device not ready." when
+  // the drive is not ready at the start (no lock, no eject then).
+  bool BurnImage(const std::string& fileName, const BurnOptions& options);
+
+  // Builds the track list by the file's extension (.iso, .bin, .cue) and writes it. False
+  // silently for a missing file or another extension.
+  bool WriteImageFile(const std::string& fileName, bool testWrite);
+  // Blank, DVD track kinds, room for `sectors`.
+  bool CheckDisc(uint32_t sectors);
+  bool CheckDvdTracks();
+  // trackIndex: 0-based position in the track list.
+  bool WriteTrack(const std::string& dataFile, std::size_t trackIndex, uint64_t offset, uint32_t totalSectors,
+                  bool testWrite);
+
+  // Reads back every written track and compares it with the image: user data byte for byte
+  // for data tracks, every sample for audio. False after logging the first block that differs
+  // or cannot be read.
+  bool Verify(const std::string& dataFile);
+
+  const std::vector<WrittenTrack>& Written() const { return written_; }
+
+ private:
+  MmcContext& ctx_;
+  const TDeviceEntry& entry_;
+  std::vector<burn::TMyTrack>& tracks_;
+  BurnLog* log_;
+  Gauge& bar_;
+  std::vector<WrittenTrack> written_;
+  std::string dataFile_;  // the file the written tracks came from, for the verify
+};
+
+// Minimal blank of a rewritable disc, then (on every path past the ready check) wait until
+// ready and eject. True when the drive accepted the erase.
+bool QuickEraseDisc(MmcContext& ctx, const TDeviceEntry& entry, BurnLog* log);
+
+}  // namespace voluminar

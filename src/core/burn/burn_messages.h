@@ -1,0 +1,39 @@
+#pragma once
+// The texts burns, quick erases and the verify after a burn show or log.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace voluminar::burn {
+
+inline constexpr const char* kDeviceNotReady = "Device not ready.";
+inline constexpr const char* kDriveBusy = "Another drive operation is running.";
+inline constexpr const char* kDiscNotEmpty = "Is not a empty disc.";
+inline constexpr const char* kInsufficientSpace = "Insufficient free disc space.";
+inline constexpr const char* kDvdTrackKinds = "Can not write 'AUDIO' or 'MODE2/2336' tracks into DVD disc.";
+inline constexpr const char* kMultiSession =
+    "Can not burn multi-session image files. Please open this file, then\n"
+    "use 'Save as' to convert this file to an single session image.";
+inline constexpr const char* kRawBinQuestion = "The image file will be processed as 'MODE1/2352' format. Continue?";
+inline constexpr const char* kPlainBinQuestion = "The image file will be processed as 'MODE1/2048' format. Continue?";
+inline constexpr const char* kLeadInAndLeadOut = "Lead-in and Lead-out";
+inline constexpr const char* kBurningCancelled = "Burning cancelled";
+inline constexpr const char* kStartingQuickErase = "Starting quick erase ...";
+inline constexpr const char* kVerifying = "Verifying ...";
+inline constexpr const char* kVerifyPassed = "Verify passed";
+inline constexpr const char* kVerifyCancelled = "Verify cancelled";
+
+inline std::string CannotOpenDriveMessage(const std::string& device) { return "Can not open drive " + device; }
+
+// trackNumber counts from 1 in the image's track list.
+inline std::string VerifyDiffersMessage(uint32_t lba, std::size_t trackNumber) {
+  return "Verify failed: block " + std::to_string(lba) + " of track " + std::to_string(trackNumber) +
+         " differs from the image.";
+}
+inline std::string VerifyUnreadableMessage(uint32_t lba, std::size_t trackNumber) {
+  return "Verify failed: block " + std::to_string(lba) + " of track " + std::to_string(trackNumber) +
+         " could not be read.";
+}
+
+}  // namespace voluminar::burn

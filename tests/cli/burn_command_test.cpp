@@ -1,0 +1,195 @@
+// `voluminar-cli burn` and `erase` on emulated recorders made by `medium create`: what lands
+// on the disc (read back by `backup`), test writes, the speed the log reports, refusals, the
+// tray and its lock on every way out, and wrong command lines.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/drive/medium_file.h"
+#include "run_cli.h"
+#include "support/image_fixtures.h"
+#include "support/temp_tree.h"
+
+namespace voluminar {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CliResult;
+using test::RunCli;
+
+class CliBurnTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path source = tree_.Folder("source");
+    test::MakeSampleTree(source, true);
+    test::XorrisoMkisofs({}, source, At("source.iso"));
+  }
+  std::string At(const std::string& name) { return (tree_.Path() / name).string(); }
+  // A blank disc of that type in an emulated recorder.
+  std::string Blank(const std::string& name, const std::string& type) {
+    const CliResult made = RunCli({"medium", "create", At(name), "--type", type});
+    EXPECT_EQ(made.status, 0) << made.err;
+    return At(name);
+  }
+  CliResult Burn(const std::string& medium, const std::string& image, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments = {"burn", "--emulated", medium, medium, image};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return RunCli(arguments);
+  }
+  CliResult Erase(const std::string& medium, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments = {"erase", "--emulated", medium, medium};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return RunCli(arguments);
+  }
+
+  test::TempTree tree_;
+};
+
+bool Says(const CliResult& result, const std::string& text) { return result.err.find(text) != std::string::npos; }
+
+TEST_F(CliBurnTest, AnIsoBurnedOntoACdRIsBackedUpAsTheSameBytes) {
+  const std::string disc = Blank("disc.medium", "cd-r");
+  const CliResult burned = Burn(disc, At("source.iso"), {"--verify"});
+  ASSERT_EQ(burned.status, 0) << burned.err;
+  EXPECT_TRUE(Says(burned, "Starting burning progress ...")) << burned.err;
+  EXPECT_TRUE(Says(burned, "Lead-in and Lead-out")) << burned.err;
+  EXPECT_TRUE(Says(burned, "Verify passed")) << burned.err;
+  EXPECT_TRUE(Says(burned, "Burning progress finished")) << burned.err;
+  const Medium written = ReadMediumFile(disc);
+  EXPECT_EQ(written.status, DiscStatus::Complete);
+  EXPECT_FALSE(written.trayOpen) << "the tray opens only with --eject";
+  EXPECT_FALSE(written.locked);
+
+  const CliResult backup = RunCli({"backup", "--emulated", disc, disc, "-o", At("copy.iso")});
+  ASSERT_EQ(backup.status, 0) << backup.err;
+  EXPECT_TRUE(test::ReadFileBytes(At("copy.iso")) == test::ReadFileBytes(At("source.iso")));
+}
+
+TEST_F(CliBurnTest, TestWritesLeaveTheDiscBlankAndReportTheSpeedTheDriveTook) {
+  // The emulated recorder writes at 4x, 8x, 16x, 24x, 32x, 40x or 48x and snaps to the
+  // nearest below; the log names the table speed at or below what it took.
+  const struct {
+    std::vector<std::string> speed;
+    const char* logged;
+  } cases[] = {{{}, "Write speed was setted at 48x"},
+               {{"--speed", "0"}, "Write speed was setted at 48x"},
+               {{"--speed", "8"}, "Write speed was setted at 8x"},
+               {{"--speed", "10"}, "Write speed was setted at 8x"}};
+  const std::string disc = Blank("test.medium", "cd-r");
+  for (const auto& c : cases) {
+    std::vector<std::string> more = c.speed;
+    more.push_back("--test");
+    const CliResult result = Burn(disc, At("source.iso"), more);
+    SCOPED_TRACE(result.err);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(Says(result, c.logged));
+    const Medium after = ReadMediumFile(disc);
+    EXPECT_EQ(after.status, DiscStatus::Empty);
+    EXPECT_TRUE(after.tracks.empty());
+  }
+  EXPECT_FALSE(fs::exists(disc + ".sectors")) << "a test write records nothing";
+}
+
+TEST_F(CliBurnTest, ANonBlankDiscIsRefusedAndTheTrayIsLeftUnlocked) {
+  const std::string disc = Blank("full.medium", "cd-r");
+  ASSERT_EQ(Burn(disc, At("source.iso")).status, 0);
+  const std::string before = test::ReadFileBytes(disc + ".sectors");
+
+  CliResult result = Burn(disc, At("source.iso"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(Says(result, "Is not a empty disc.")) << result.err;
+  EXPECT_TRUE(Says(result, "Burning progress failed")) << result.err;
+  Medium after = ReadMediumFile(disc);
+  EXPECT_FALSE(after.locked);
+  EXPECT_FALSE(after.trayOpen);
+
+  result = Burn(disc, At("source.iso"), {"--eject"});
+  EXPECT_EQ(result.status, 1);
+  after = ReadMediumFile(disc);
+  EXPECT_FALSE(after.locked);
+  EXPECT_TRUE(after.trayOpen) << "--eject opens it on a failure too";
+  EXPECT_TRUE(test::ReadFileBytes(disc + ".sectors") == before);
+}
+
+TEST_F(CliBurnTest, ABinIsWrittenOnlyOnceItsReadingIsAgreedTo) {
+  fs::copy_file(At("source.iso"), At("plain.bin"));
+  const std::string disc = Blank("bin.medium", "cd-r");
+  CliResult result = Burn(disc, At("plain.bin"));
+  EXPECT_EQ(result.status, 1) << "no terminal: the question is answered no";
+  EXPECT_TRUE(Says(result, "The image file will be processed as 'MODE1/2048' format. Continue?")) << result.err;
+  EXPECT_EQ(ReadMediumFile(disc).status, DiscStatus::Empty);
+
+  result = Burn(disc, At("plain.bin"), {"--yes"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const CliResult backup = RunCli({"backup", "--emulated", disc, disc, "-o", At("copy.iso")});
+  ASSERT_EQ(backup.status, 0) << backup.err;
+  EXPECT_TRUE(test::ReadFileBytes(At("copy.iso")) == test::ReadFileBytes(At("source.iso")));
+}
+
+TEST_F(CliBurnTest, AnInterruptedBurnStopsAndUnlocksTheTray) {
+  const std::string disc = Blank("slow.medium", "cd-r");
+  Medium slow = ReadMediumFile(disc);
+  slow.faults.delayMs = 20;  // every command takes a while: the burn is still writing at the signal
+  WriteMediumFile(disc, slow);
+  const CliResult result = RunCli({"burn", "--emulated", disc, disc, At("source.iso")}, "Starting burning progress");
+  EXPECT_EQ(result.status, 130) << result.err;
+  EXPECT_TRUE(Says(result, "Burning cancelled")) << result.err;
+  const Medium after = ReadMediumFile(disc);
+  EXPECT_FALSE(after.locked);
+  EXPECT_NE(after.status, DiscStatus::Complete);
+}
+
+TEST_F(CliBurnTest, EraseBlanksARewritableDiscOnlyWhenAgreedTo) {
+  const std::string rw = Blank("rw.medium", "cd-rw");
+  ASSERT_EQ(Burn(rw, At("source.iso")).status, 0);
+
+  CliResult result = Erase(rw);
+  EXPECT_EQ(result.status, 1) << "no terminal: the question is answered no";
+  EXPECT_TRUE(Says(result, "Voluminar will erase all data in the Disc, are you sure?")) << result.err;
+  EXPECT_EQ(ReadMediumFile(rw).status, DiscStatus::Complete);
+
+  result = Erase(rw, {"-y"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(Says(result, "Starting quick erase ...")) << result.err;
+  EXPECT_TRUE(Says(result, "Quick erase finished successfully")) << result.err;
+  Medium after = ReadMediumFile(rw);
+  EXPECT_EQ(after.status, DiscStatus::Empty);
+  EXPECT_TRUE(after.trayOpen) << "an erase ends with the tray open";
+
+  ASSERT_EQ(RunCli({"load", "--emulated", rw, rw}).status, 0);
+  result = Burn(rw, At("source.iso"));
+  EXPECT_EQ(result.status, 0) << "the erased disc takes a new burn\n" << result.err;
+
+  const std::string once = Blank("once.medium", "cd-r");
+  result = Erase(once, {"--yes"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(Says(result, "Quick erase finished with error")) << result.err;
+}
+
+TEST_F(CliBurnTest, WrongCommandLines) {
+  const std::string disc = Blank("blank.medium", "cd-r");
+  test::WriteFileBytes(At("notes.txt"), "not an image");
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+  } cases[] = {
+      {{"burn"}, 2},
+      {{"burn", "--emulated", disc, disc}, 2},
+      {{"burn", "--emulated", disc, disc, At("missing.iso")}, 2},
+      {{"burn", "--emulated", disc, disc, At("notes.txt")}, 2},
+      {{"burn", "--emulated", disc, disc, At("source.iso"), "--speed", "-4"}, 2},
+      {{"burn", "--emulated", disc, disc, At("source.iso"), "--speed", "fast"}, 2},
+      {{"burn", "--emulated", disc, At("other.medium"), At("source.iso")}, 1},
+      {{"erase"}, 2},
+      {{"erase", "--emulated", disc, disc, "--now"}, 2},
+  };
+  for (const auto& c : cases) {
+    const CliResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.status, c.status) << testing::PrintToString(c.arguments) << "\n" << result.err;
+  }
+  EXPECT_EQ(ReadMediumFile(disc).status, DiscStatus::Empty);
+}
+
+}  // namespace
+}  // namespace voluminar
