@@ -4,17 +4,18 @@
 # wall seconds, peak memory and the ratio against its bar:
 #   iso  backup -o OUT.iso (2048-byte blocks)       vs  dd bs=1M of the data file   bar 1.2
 #   raw  backup -o OUT.cue (2352-byte raw sectors)  vs  the same dd                 bar 2.0
-#   compare-backup.sh [-n RUNS] [-i INPUTS] [-w WORKDIR] [-b BUILD] [-k REGEX]
+#   compare-backup.sh [-n RUNS] [-i INPUTS] [-w WORKDIR] [-b BUILD] [-k REGEX] [-d]
 # The disc (an .iso made with `voluminar-cli make` from 572 MiB of AES-CTR keystream, the same
 # bytes as shared/bench/make-inputs.sh's big/ part 1 and the head of part 2) and its medium file
-# are made once and kept in INPUTS (default /tmp/bbench). Without root the page cache cannot
-# be dropped: every command reads the medium warm, one untimed run first.
+# are made once and kept in INPUTS (default /tmp/bbench). Every command reads the medium from a
+# warm page cache (one untimed run first); -d (root) drops the cache before every run instead,
+# which on a shared machine slows everyone else and times the disk more than the tools.
 set -euo pipefail
 
-runs=5 inputs=/tmp/bbench work=/tmp/bbench-out build=build filter=.
-while getopts n:i:w:b:k: opt; do
+runs=5 inputs=/tmp/bbench work=/tmp/bbench-out build=build filter=. drop=0
+while getopts n:i:w:b:k:d opt; do
   case $opt in
-    n) runs=$OPTARG ;; i) inputs=$OPTARG ;; w) work=$OPTARG ;; b) build=$OPTARG ;; k) filter=$OPTARG ;;
+    n) runs=$OPTARG ;; i) inputs=$OPTARG ;; w) work=$OPTARG ;; b) build=$OPTARG ;; k) filter=$OPTARG ;; d) drop=1 ;;
     *) exit 2 ;;
   esac
 done
@@ -23,6 +24,10 @@ cli=$(cd "$build" && pwd)/src/cli/voluminar-cli
 for tool in openssl dd /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
 done
+if ((drop)) && ! [[ -w /proc/sys/vm/drop_caches ]]; then
+  echo "-d needs root (/proc/sys/vm/drop_caches)" >&2
+  exit 1
+fi
 mkdir -p "$inputs" "$work"
 
 # The keystream of make-inputs.sh's big/ file number $1: taken from /tmp/vbench when it is
@@ -65,6 +70,7 @@ time_one() {
   local command=${1//OUT/$work/out}
   rm -f "$work"/out.*
   sync
+  if ((drop)); then echo 3 >/proc/sys/vm/drop_caches; fi
   /usr/bin/time -f '%e %M' -o "$work/time.txt" sh -c "$command" >/dev/null 2>"$work/err.txt" ||
     { echo "failed: $command" >&2; cat "$work/err.txt" >&2; exit 1; }
   cat "$work/time.txt"
@@ -72,7 +78,8 @@ time_one() {
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
-echo "load: $(cut -d' ' -f1-3 /proc/loadavg); page cache warm (not dropped: needs root)"
+cache=warm; if ((drop)); then cache="dropped before every run"; fi
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg); page cache $cache; $runs rounds, medians"
 printf '%-4s %-14s %8s %8s   %-18s %8s %8s   %9s %5s   %s\n' case ours s MiB peer s MiB ours/peer bar "MiB bar 64"
 for entry in "${cases[@]}"; do
   IFS='|' read -r name ours peerName peer bar <<<"$entry"
