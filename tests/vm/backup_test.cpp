@@ -1,6 +1,6 @@
-// backup inside the VM on QEMU's own drives: the ATAPI one (PIIX IDE), which reads raw sectors
-// with READ CD but leaves their EDC and ECC zero, and the SCSI one (virtio-scsi), which has no
-// READ CD, so that its raw sectors are framed from READ(10)'s user data. Either way the .iso is
+// backup inside the VM on QEMU's own drives: the ATAPI one (PIIX IDE), whose raw READ CD sectors
+// have a binary header and zero EDC and ECC, so that they are framed again, and the SCSI one
+// (virtio-scsi), which has no READ CD, so that its raw sectors are framed from READ(10)'s data. Either way the .iso is
 // the disc byte for byte, and the .bin of the cue sheet holds valid Mode 1 sectors that bchunk
 // turns back into the same ISO. Everything is compared inside the VM: only verdicts come back.
 
