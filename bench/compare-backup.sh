@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times `voluminar-cli backup` of a ~600 MB data CD in the emulated drive against dd of the
-# medium's data file, side by side (ours, dd, ours, dd ...), page cache warm, and prints median
+# medium's data file, side by side (ours, dd, dd, ours ...), page cache warm, and prints median
 # wall seconds, peak memory and the ratio against its bar:
 #   iso  backup -o OUT.iso (2048-byte blocks)       vs  dd bs=1M of the data file   bar 1.2
 #   raw  backup -o OUT.cue (2352-byte raw sectors)  vs  the same dd                 bar 2.0
@@ -86,9 +86,11 @@ for entry in "${cases[@]}"; do
   [[ $name =~ $filter ]] || continue
   time_one "$ours" >/dev/null  # warm the page cache
   : >"$work/ours.txt"; : >"$work/peer.txt"
+  # Rounds start with each tool in turn: whoever runs right after a large delete pays for it.
   for ((i = 0; i < runs; i++)); do
+    if ((i % 2)); then time_one "$peer" >>"$work/peer.txt"; fi
     time_one "$ours" >>"$work/ours.txt"
-    time_one "$peer" >>"$work/peer.txt"
+    if ((i % 2 == 0)); then time_one "$peer" >>"$work/peer.txt"; fi
   done
   os=$(cut -d' ' -f1 "$work/ours.txt" | median); om=$(cut -d' ' -f2 "$work/ours.txt" | sort -g | tail -1)
   ps=$(cut -d' ' -f1 "$work/peer.txt" | median); pm=$(cut -d' ' -f2 "$work/peer.txt" | sort -g | tail -1)
