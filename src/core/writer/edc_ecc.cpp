@@ -255,14 +255,12 @@ void ComputeQ(uint8_t* sector) {
   constexpr size_t kRun = 2 * kQColumns + 4;  // the last lane reads 4 spare bytes past the run
   const uint8_t* area = sector + kAreaStart;
   uint8_t columns[kQLength][kRun];
-  for (size_t c = 0; c < kQLength; ++c) std::memset(columns[c] + 2 * kQColumns, 0, 4);
-  for (size_t row = 0; row < kQDiagonals; ++row)
-    for (size_t c = 0; c < kQLength; ++c) {
-      const uint8_t* word = area + 2 * (row * kQLength + c);
-      uint8_t* copy = columns[c] + 2 * row;
-      copy[0] = copy[kQColumns] = word[0];
-      copy[1] = copy[kQColumns + 1] = word[1];
-    }
+  for (size_t c = 0; c < kQLength; ++c) {
+    uint8_t* column = columns[c];
+    for (size_t row = 0; row < kQDiagonals; ++row) std::memcpy(column + 2 * row, area + 2 * (row * kQLength + c), 2);
+    std::memcpy(column + kQColumns, column, kQColumns);
+    std::memset(column + 2 * kQColumns, 0, 4);
+  }
   uint64_t a[kLanes] = {}, h[kLanes] = {};
   for (size_t j = 0; j < kQLength; ++j) {
     const uint8_t* step = columns[j] + 2 * (j % kQDiagonals);
