@@ -30,6 +30,23 @@ bool InPath(const std::string& program) {
 
 std::string Script(const char* name) { return (fs::path(VOLUMINAR_VM_SCRIPTS) / name).string(); }
 
+// run-in-vm.sh with the drive kind, the options that fill the drives (media), the copies and
+// the command.
+CommandResult RunScript(VmDrive drive, const std::vector<std::string>& media, const std::vector<fs::path>& copies,
+                        const std::vector<std::string>& argv, std::chrono::seconds limit) {
+  if (argv.empty()) throw std::invalid_argument("RunInVm: no command");
+  std::vector<std::string> args{"bash",    Script("run-in-vm.sh"), "--vm-dir",  VOLUMINAR_VM_DIR,
+                                "--drive", VmDriveName(drive),     "--timeout", std::to_string(limit.count())};
+  args.insert(args.end(), media.begin(), media.end());
+  for (const fs::path& copy : copies) {
+    args.emplace_back("--copy");
+    args.push_back(copy.string());
+  }
+  args.emplace_back("--");
+  args.insert(args.end(), argv.begin(), argv.end());
+  return RunCommand(args);
+}
+
 }  // namespace
 
 std::string VmDriveName(VmDrive drive) {
@@ -48,17 +65,12 @@ std::string VmDriveName(VmDrive drive) {
 
 CommandResult RunInVm(VmDrive drive, const fs::path& image, const std::vector<fs::path>& copies,
                       const std::vector<std::string>& argv, std::chrono::seconds limit) {
-  if (argv.empty()) throw std::invalid_argument("RunInVm: no command");
-  std::vector<std::string> args{"bash",    Script("run-in-vm.sh"), "--vm-dir",       VOLUMINAR_VM_DIR,
-                                "--drive", VmDriveName(drive),     "--image",        image.string(),
-                                "--timeout", std::to_string(limit.count())};
-  for (const fs::path& copy : copies) {
-    args.emplace_back("--copy");
-    args.push_back(copy.string());
-  }
-  args.emplace_back("--");
-  args.insert(args.end(), argv.begin(), argv.end());
-  return RunCommand(args);
+  return RunScript(drive, {"--image", image.string()}, copies, argv, limit);
+}
+
+CommandResult RunInVmWithFloppy(VmDrive drive, const fs::path& floppy, const std::vector<fs::path>& copies,
+                                const std::vector<std::string>& argv, std::chrono::seconds limit) {
+  return RunScript(drive, {"--floppy", floppy.string()}, copies, argv, limit);
 }
 
 std::string VmUnavailableReason() {

@@ -35,6 +35,13 @@ CommandResult RunInVm(VmDrive drive, const std::filesystem::path& image,
                       const std::vector<std::filesystem::path>& copies, const std::vector<std::string>& argv,
                       std::chrono::seconds limit = std::chrono::seconds(120));
 
+// As RunInVm, with the CD/DVD drive empty and floppy, a raw disk image of a floppy size
+// (1.44 MB: 1,474,560 bytes), write-protected in the PC's floppy drive, /dev/fd0 inside. Not
+// with kAhci: the Q35 has no floppy controller.
+CommandResult RunInVmWithFloppy(VmDrive drive, const std::filesystem::path& floppy,
+                                const std::vector<std::filesystem::path>& copies, const std::vector<std::string>& argv,
+                                std::chrono::seconds limit = std::chrono::seconds(120));
+
 // Why the VM cannot run here, empty when it can. Makes the VM's kernel and initramfs on first
 // use (the kernel package is downloaded once into the build folder) and checks QEMU is there.
 std::string VmUnavailableReason();

@@ -7,3 +7,4 @@ int RunMainWindowTests(int argc, char** argv);
 int RunDialogTests(int argc, char** argv);
 int RunDataViewTests(int argc, char** argv);
 int RunAudioViewTests(int argc, char** argv);
+int RunDriveWindowTests(int argc, char** argv);

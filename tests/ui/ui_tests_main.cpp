@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
   failures += RunDialogTests(argc, argv);
   failures += RunDataViewTests(argc, argv);
   failures += RunAudioViewTests(argc, argv);
+  failures += RunDriveWindowTests(argc, argv);
   return failures == 0 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // capture-boot inside the VM on QEMU's own drives, the ATAPI one (PIIX IDE) and the SCSI one
-// (virtio-scsi): the floppy image a bootable ISO emulates comes back byte for byte.
+// (virtio-scsi): the floppy image a bootable ISO emulates comes back byte for byte; and from the
+// PC's floppy drive, the whole disk.
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,25 @@ INSTANTIATE_TEST_SUITE_P(AtapiAndScsi, CaptureBootOnQemuDrives, testing::Values(
                              if (c == '-') c = '_';
                            return name;
                          });
+
+// The kernel's floppy driver, not a file: the size comes from the block device and the last
+// read is a short one (2,880 sectors in reads of 100).
+TEST(CaptureFloppyOnQemuDrive, TheWholeDiskComesBackByteForByte) {
+  VOLUMINAR_REQUIRE_VM();
+  TempTree work;
+  std::mt19937 random(2880);
+  std::string disk(1474560, '\0');
+  for (char& byte : disk) byte = static_cast<char>(random());
+  const fs::path floppy = work.Path() / "floppy.img";
+  WriteFileBytes(floppy, disk);
+
+  // The disk goes in as a file too, so that the comparison happens inside the VM.
+  const CommandResult run = RunInVmWithFloppy(
+      VmDrive::kIde, floppy, {fs::path(VOLUMINAR_CLI), floppy},
+      {"sh", "-c", "voluminar-cli capture-boot --floppy /dev/fd0 -o f.img && cmp f.img floppy.img && echo same"});
+  ASSERT_EQ(run.exitCode, 0) << run.Describe();
+  EXPECT_EQ(run.out, "same\n") << run.err;
+}
 
 }  // namespace
 }  // namespace voluminar::test

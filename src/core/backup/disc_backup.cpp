@@ -33,6 +33,10 @@ std::string WithExtension(const std::string& name, const char* extension) {
 
 bool IsDvdType(int32_t discType) { return discType >= 9 && discType <= 15; }
 
+// Chunks gathered before they go to the file: one write of several hundred KiB goes straight
+// from here to the file, without a copy through its buffer and a system call per chunk.
+constexpr uint32_t kChunksPerWrite = 8;
+
 // One run of the read loop over the disc's tracks.
 class DiscReader {
  public:
@@ -43,7 +47,7 @@ class DiscReader {
   void Run(OutputFile& out, BackupKind kind, const std::vector<BackupTrack>& tracks) {
     raw_ = kind == BackupKind::Raw;
     blockSize_ = raw_ ? kRawSectorSize : kUserDataSize;
-    buffer_.assign(std::size_t{kBackupChunkBlocks} * blockSize_, 0);
+    buffer_.assign(std::size_t{kChunksPerWrite} * kBackupChunkBlocks * blockSize_, 0);
     useRead10_ = dvd_ || (!tracks.empty() && LacksReadCd(tracks.front()));
     DeviceHandle handle = ctx_.transport.OpenDevice(entry_);
     if (!handle) throw BackupStopped("Can not open drive " + entry_.DevicePath);
@@ -75,28 +79,34 @@ class DiscReader {
   void ReadTrack(OutputFile& out, const BackupTrack& track) {
     uint32_t lba = track.start;
     uint32_t left = track.size;
+    std::size_t gathered = 0;
     while (left > 0) {
       ShowProgress(lba);
       const uint32_t count = std::min(left, kBackupChunkBlocks);
-      uint8_t* data = buffer_.data();
-      const ReadCommand command = ReadChunk(track, lba, count);
+      const std::size_t bytes = std::size_t{count} * blockSize_;
+      uint8_t* data = buffer_.data() + gathered;
+      const ReadCommand command = ReadChunk(track, lba, count, data);
       if (command_failed_) {
         policy_.Failed(lba, command);
         if (track.audio || !raw_)
-          std::fill(buffer_.begin(), buffer_.end(), 0);
+          std::fill(data, data + bytes, 0);
         else
           GenerateSectors(nullptr, data, lba, count, track.dataMode);
       }
-      out.Write(data, std::size_t{count} * blockSize_);
+      gathered += bytes;
       lba += count;
       left -= count;
+      if (left == 0 || buffer_.size() - gathered < std::size_t{kBackupChunkBlocks} * blockSize_) {
+        out.Write(buffer_.data(), gathered);
+        gathered = 0;
+      }
       Pump();
     }
   }
 
-  // Reads count blocks at lba into the buffer; command_failed_ tells whether it went wrong.
-  ReadCommand ReadChunk(const BackupTrack& track, uint32_t lba, uint32_t count) {
-    const std::span<uint8_t> buffer(buffer_.data(), std::size_t{count} * blockSize_);
+  // Reads count blocks at lba to data; command_failed_ tells whether it went wrong.
+  ReadCommand ReadChunk(const BackupTrack& track, uint32_t lba, uint32_t count, uint8_t* data) {
+    const std::span<uint8_t> buffer(data, std::size_t{count} * blockSize_);
     if (!raw_) {
       if (useRead10_) {
         command_failed_ = !CommandWentWell(quiet_, Read10(quiet_, entry_, buffer, lba, static_cast<uint16_t>(count)));

@@ -51,7 +51,10 @@ struct CaptureStopped {};
 bool GetDriveInfo(const std::string& drive, DriveType& type, uint64_t& totalBytes) {
   totalBytes = 0;
   type = DriveType::Fixed;
-  FileDescriptor fd(::open(drive.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  // Not O_NONBLOCK: Linux's floppy driver learns the geometry of the disk in the drive only on
+  // a blocking open; a non-blocking one may report another size (4 KiB in QEMU's drive before
+  // the first read).
+  FileDescriptor fd(::open(drive.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.Get() < 0) return false;
   struct stat status {};
   if (::fstat(fd.Get(), &status) != 0) return false;

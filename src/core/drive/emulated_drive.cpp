@@ -89,6 +89,20 @@ struct PartialFailure {
 // of the file (or a crash) meanwhile sees the track a little shorter, never longer than the
 // recording holds.
 constexpr uint32_t kUnsavedBlocksAtMost = 4096;
+// Stored blocks of one read command, fetched together: a request asks for many neighbouring
+// blocks, and a system call per block costs more than the bytes it moves.
+struct StoredRun {
+  static constexpr uint32_t kMostBlocks = 64;  // bounds the memory a hostile count can claim
+  const MediumTrack* track = nullptr;
+  uint32_t first = 0;
+  uint32_t count = 0;
+  std::vector<uint8_t> bytes;
+
+  const uint8_t* Block(const MediumTrack& t, uint32_t lba) const {
+    if (&t != track || lba < first || lba - first >= count) return nullptr;
+    return bytes.data() + static_cast<std::size_t>(lba - first) * t.sectorSize;
+  }
+};
 
 struct EmulatedDrive::State {
   std::string path;
@@ -110,6 +124,7 @@ struct EmulatedDrive::State {
       // The file keeps the shorter track it last had; the recording holds the rest.
     }
   }
+  StoredRun ahead;
 
   void Load() {
     medium = ReadMediumFile(path);
@@ -117,6 +132,7 @@ struct EmulatedDrive::State {
     readers.clear();
     recording.reset();
     unsavedBlocks = 0;
+    ahead.count = 0;
   }
 
   void Save() {
@@ -175,22 +191,35 @@ struct EmulatedDrive::State {
   }
 
   // The stored bytes of block lba (track.sectorSize of them), zeros where the data file ends
-  // inside the block. False when the block is not in the file at all.
-  bool ReadStored(const MediumTrack& track, uint32_t lba, uint8_t* out) {
+  // inside the block; nullptr when the block is not in the file at all. wanted: the blocks the
+  // command still asks for from lba on, read ahead with it. Valid until the next call.
+  const uint8_t* ReadStored(const MediumTrack& track, uint32_t lba, uint32_t wanted) {
+    if (const uint8_t* held = ahead.Block(track, lba)) return held;
+    ahead.count = 0;
     const int fd = Reader(track);
-    if (fd < 0) return false;
+    if (fd < 0) return nullptr;
     const int64_t delta = static_cast<int64_t>(lba) - static_cast<int64_t>(track.start);
     const int64_t offset = static_cast<int64_t>(track.offset) + delta * track.sectorSize;
-    if (offset < 0) return false;
+    if (offset < 0) return nullptr;
+    uint32_t blocks = std::min({std::max(wanted, 1u), track.End() - lba, StoredRun::kMostBlocks});
     std::size_t got = 0;
-    try {
-      got = ReadAt(fd, static_cast<uint64_t>(offset), out, track.sectorSize, track.dataFile);
-    } catch (const std::system_error&) {
-      return false;
+    for (;;) {
+      ahead.bytes.resize(static_cast<std::size_t>(blocks) * track.sectorSize);
+      try {
+        got = ReadAt(fd, static_cast<uint64_t>(offset), ahead.bytes.data(), ahead.bytes.size(), track.dataFile);
+        break;
+      } catch (const std::system_error&) {
+        // A failure further on must not take this block with it.
+        if (blocks == 1) return nullptr;
+        blocks = 1;
+      }
     }
-    if (got == 0) return false;
-    std::memset(out + got, 0, track.sectorSize - got);
-    return true;
+    if (got == 0) return nullptr;
+    std::memset(ahead.bytes.data() + got, 0, ahead.bytes.size() - got);
+    ahead.track = &track;
+    ahead.first = lba;
+    ahead.count = static_cast<uint32_t>((got + track.sectorSize - 1) / track.sectorSize);
+    return ahead.bytes.data();
   }
 
   const MediumTrack& ReadableTrack(uint32_t lba) {
@@ -226,7 +255,8 @@ uint32_t EmulatedDrive::State::Read10(const ScsiCommand& command, uint8_t* buffe
   const uint32_t lba = Cdb32(command, 2);
   const uint32_t count = Cdb16(command, 7);
   if (static_cast<uint64_t>(count) * 2048 > length) throw sense::kInvalidField;
-  std::vector<uint8_t> stored(2352), raw(2352);
+  std::vector<uint8_t> raw(2352);
+  ahead.count = 0;
   uint32_t done = 0;
   try {
     for (uint32_t i = 0; i < count; ++i) {
@@ -235,12 +265,13 @@ uint32_t EmulatedDrive::State::Read10(const ScsiCommand& command, uint8_t* buffe
       const MediumTrack& track = ReadableTrack(block);
       if (track.mode == SectorMode::Audio) throw sense::kIllegalTrackMode;
       CheckReadable(block);
-      if (!ReadStored(track, block, stored.data())) throw CheckCondition{3, 0x11, 0x00, block};
+      const uint8_t* stored = ReadStored(track, block, count - i);
+      if (stored == nullptr) throw CheckCondition{3, 0x11, 0x00, block};
       uint8_t* out = buffer + static_cast<std::size_t>(i) * 2048;
       if (track.sectorSize == 2048) {
-        std::memcpy(out, stored.data(), 2048);
+        std::memcpy(out, stored, 2048);
       } else {
-        MakeRawFromStored(track, stored.data(), block, raw.data());
+        MakeRawFromStored(track, stored, block, raw.data());
         const CdSectorKind kind = KindOfSector(track.mode, raw.data());
         if (kind == CdSectorKind::Mode2Form2) throw sense::kIllegalTrackMode;
         std::memcpy(out, raw.data() + (kind == CdSectorKind::Mode1 ? 16 : 24), 2048);
@@ -260,7 +291,8 @@ uint32_t EmulatedDrive::State::ReadCd(const ScsiCommand& command, uint8_t* buffe
   const uint32_t count = (uint32_t{command.cdb[6]} << 16) | Cdb16(command, 7);
   const uint8_t flags = command.cdb[9];
   if (expected > 5 || (command.cdb[10] & 7) != 0) throw sense::kInvalidField;
-  std::vector<uint8_t> stored(2352), raw(2352);
+  std::vector<uint8_t> raw(2352);
+  ahead.count = 0;
   uint32_t done = 0;
   try {
     for (uint32_t i = 0; i < count; ++i) {
@@ -268,8 +300,16 @@ uint32_t EmulatedDrive::State::ReadCd(const ScsiCommand& command, uint8_t* buffe
       if (block < lba) throw sense::kOutOfRange;
       const MediumTrack& track = ReadableTrack(block);
       CheckReadable(block);
-      if (!ReadStored(track, block, stored.data())) throw CheckCondition{3, 0x11, 0x00, block};
-      MakeRawFromStored(track, stored.data(), block, raw.data());
+      const uint8_t* stored = ReadStored(track, block, count - i);
+      if (stored == nullptr) throw CheckCondition{3, 0x11, 0x00, block};
+      // Parity nobody asked for is not worked out: a Mode 1 block kept as user data then needs
+      // its sync and header only.
+      if (track.sectorSize == 2048 && track.mode == SectorMode::Mode1 && (flags & 0x08) == 0) {
+        WriteSyncAndHeader(raw.data(), block, 1);
+        std::memcpy(raw.data() + 16, stored, 2048);
+      } else {
+        MakeRawFromStored(track, stored, block, raw.data());
+      }
       const CdSectorKind kind = KindOfSector(track.mode, raw.data());
       if (!MatchesExpectedType(expected, kind)) throw sense::kIllegalTrackMode;
       const std::optional<std::size_t> size = ReadCdBlockSize(flags, kind);

@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace voluminar {
 namespace {
 
@@ -36,6 +40,106 @@ inline uint32_t LoadLe32(const uint8_t* p) {
 inline void StoreLe32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
+
+// Long runs are folded 64 bytes a step with carry-less multiplication where the processor has
+// it (about ten times the tables' speed; a raw backup works out two EDCs a sector), then
+// reduced by Barrett's method, as for any bit-reflected CRC-32. The constants are reflected
+// x^n mod P (n = 4 * 128 +- 32, 128 +- 32, 64), shifted left by one, P itself and x^64 div P.
+
+constexpr uint64_t kEdcPolynomialNormal = 0x18001801B;  // x^32 + x^31 + x^16 + x^15 + x^4 + x^3 + x + 1
+
+constexpr uint64_t Reflect(uint64_t v, unsigned bits) {
+  uint64_t r = 0;
+  for (unsigned i = 0; i < bits; ++i)
+    if (v >> i & 1) r |= uint64_t{1} << (bits - 1 - i);
+  return r;
+}
+
+constexpr uint64_t FoldConstant(unsigned n, uint64_t polynomial) {
+  uint64_t r = 1;
+  for (unsigned i = 0; i < n; ++i) {
+    r <<= 1;
+    if (r >> 32 & 1) r ^= polynomial;
+  }
+  return Reflect(r, 32) << 1;
+}
+
+constexpr uint64_t BarrettConstant(uint64_t polynomial) {
+  // x^64 less P x^32 leaves P's lower terms x^32; the other quotient bits follow from there.
+  uint64_t quotient = uint64_t{1} << 32;
+  uint64_t rest = (polynomial & 0xFFFFFFFF) << 32;
+  for (int bit = 63; bit >= 32; --bit)
+    if ((rest >> bit) & 1) {
+      quotient |= uint64_t{1} << (bit - 32);
+      rest ^= polynomial << (bit - 32);
+    }
+  return Reflect(quotient, 33);
+}
+
+struct FoldConstants {
+  uint64_t k1, k2, k3, k4, k5, polynomial, barrett;
+};
+
+constexpr FoldConstants FoldConstantsFor(uint64_t polynomial) {
+  return {FoldConstant(4 * 128 + 32, polynomial), FoldConstant(4 * 128 - 32, polynomial),
+          FoldConstant(128 + 32, polynomial),     FoldConstant(128 - 32, polynomial),
+          FoldConstant(64, polynomial),           Reflect(polynomial, 33),
+          BarrettConstant(polynomial)};
+}
+
+// Checked against the constants published for the Ethernet CRC-32.
+constexpr FoldConstants kEthernetFold = FoldConstantsFor(0x104C11DB7);
+static_assert(kEthernetFold.k1 == 0x154442BD4 && kEthernetFold.k2 == 0x1C6E41596 && kEthernetFold.k3 == 0x1751997D0 &&
+              kEthernetFold.k4 == 0x0CCAA009E && kEthernetFold.k5 == 0x163CD6124 &&
+              kEthernetFold.polynomial == 0x1DB710641 && kEthernetFold.barrett == 0x1F7011641);
+constexpr FoldConstants kEdcFold = FoldConstantsFor(kEdcPolynomialNormal);
+static_assert(kEdcFold.polynomial == (uint64_t{kEdcPolynomial} << 1 | 1));
+
+#if defined(__x86_64__)
+#define VOL_CARRYLESS __attribute__((target("pclmul,sse4.1")))
+
+VOL_CARRYLESS inline __m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// x times the two constants of k (one per half), plus next.
+VOL_CARRYLESS inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+// count: at least 64, a multiple of 16.
+VOL_CARRYLESS uint32_t EdcFolded(const uint8_t* data, size_t count, uint32_t value) {
+  __m128i x1 = _mm_xor_si128(Load128(data), _mm_cvtsi32_si128(static_cast<int>(value)));
+  __m128i x2 = Load128(data + 16), x3 = Load128(data + 32), x4 = Load128(data + 48);
+  data += 64;
+  count -= 64;
+  const __m128i k1k2 = _mm_set_epi64x(static_cast<long long>(kEdcFold.k2), static_cast<long long>(kEdcFold.k1));
+  for (; count >= 64; count -= 64, data += 64) {
+    x1 = Fold(x1, k1k2, Load128(data));
+    x2 = Fold(x2, k1k2, Load128(data + 16));
+    x3 = Fold(x3, k1k2, Load128(data + 32));
+    x4 = Fold(x4, k1k2, Load128(data + 48));
+  }
+  const __m128i k3k4 = _mm_set_epi64x(static_cast<long long>(kEdcFold.k4), static_cast<long long>(kEdcFold.k3));
+  x1 = Fold(Fold(Fold(x1, k3k4, x2), k3k4, x3), k3k4, x4);
+  for (; count >= 16; count -= 16, data += 16) x1 = Fold(x1, k3k4, Load128(data));
+
+  // 128 bits to 64, then Barrett's reduction to 32.
+  const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+  const __m128i k5 = _mm_set_epi64x(0, static_cast<long long>(kEdcFold.k5));
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 4), _mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00));
+  const __m128i barrett =
+      _mm_set_epi64x(static_cast<long long>(kEdcFold.barrett), static_cast<long long>(kEdcFold.polynomial));
+  __m128i t = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), barrett, 0x10), low32);
+  x1 = _mm_xor_si128(x1, _mm_clmulepi64_si128(t, barrett, 0x00));
+  return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+bool HasCarrylessMultiply() {
+  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return has;
+}
+#undef VOL_CARRYLESS
+#endif
 
 // ---- GF(2^8), field polynomial x^8+x^4+x^3+x^2+1 ---------------------------------------------
 
@@ -151,14 +255,12 @@ void ComputeQ(uint8_t* sector) {
   constexpr size_t kRun = 2 * kQColumns + 4;  // the last lane reads 4 spare bytes past the run
   const uint8_t* area = sector + kAreaStart;
   uint8_t columns[kQLength][kRun];
-  for (size_t c = 0; c < kQLength; ++c) std::memset(columns[c] + 2 * kQColumns, 0, 4);
-  for (size_t row = 0; row < kQDiagonals; ++row)
-    for (size_t c = 0; c < kQLength; ++c) {
-      const uint8_t* word = area + 2 * (row * kQLength + c);
-      uint8_t* copy = columns[c] + 2 * row;
-      copy[0] = copy[kQColumns] = word[0];
-      copy[1] = copy[kQColumns + 1] = word[1];
-    }
+  for (size_t c = 0; c < kQLength; ++c) {
+    uint8_t* column = columns[c];
+    for (size_t row = 0; row < kQDiagonals; ++row) std::memcpy(column + 2 * row, area + 2 * (row * kQLength + c), 2);
+    std::memcpy(column + kQColumns, column, kQColumns);
+    std::memset(column + 2 * kQColumns, 0, 4);
+  }
   uint64_t a[kLanes] = {}, h[kLanes] = {};
   for (size_t j = 0; j < kQLength; ++j) {
     const uint8_t* step = columns[j] + 2 * (j % kQDiagonals);
@@ -186,6 +288,14 @@ uint8_t ToBcd(int value) {
 }
 
 uint32_t EdcUpdate(const uint8_t* data, size_t count, uint32_t value) {
+#if defined(__x86_64__)
+  if (count >= 64 && HasCarrylessMultiply()) {
+    const size_t folded = count & ~size_t{15};
+    value = EdcFolded(data, folded, value);
+    data += folded;
+    count -= folded;
+  }
+#endif
   for (; count >= kEdcSlice; count -= kEdcSlice, data += kEdcSlice) {
     const uint32_t first = value ^ LoadLe32(data);
     value = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -298,6 +299,42 @@ TEST_F(EmulatedDriveTest, CdRomFromAnIsoReadsBackItsBytesAndGenuineRawSectors) {
   // Nothing writes a pressed disc.
   EXPECT_EQ(Write10(*drive, blocks, 1, std::vector<uint8_t>(2048)).Sense(), "5/30/05");
   EXPECT_EQ(BlankDisc(*drive).Sense(), "5/30/05");
+}
+
+// A command reads its blocks from the data file together: what it gives must still be what
+// block-by-block reads give, up to a data file that ends inside a block.
+TEST_F(EmulatedDriveTest, ManyBlocksAtOnceGiveWhatSingleBlocksGiveUpToADataFileCutShort) {
+  const fs::path iso = MakeIso();
+  const std::string bytes = Slurp(iso);
+  const auto blocks = static_cast<uint32_t>(bytes.size() / 2048);
+  ASSERT_GT(blocks, 40u);
+  auto drive = Pressed(iso);
+
+  const DriveAnswer headed = ReadCd(*drive, 16, 20, 0xB0, 2064);
+  ASSERT_TRUE(headed.Good());
+  for (uint32_t i = 0; i < 20; ++i) {
+    const DriveAnswer raw = ReadCd(*drive, 16 + i, 1, 0xF8, 2352);
+    ASSERT_TRUE(raw.Good());
+    EXPECT_TRUE(std::equal(raw.data.begin(), raw.data.begin() + 2064, headed.data.begin() + i * 2064)) << 16 + i;
+  }
+
+  // The image loses its last blocks but for 100 bytes of the third from the end.
+  fs::resize_file(iso, (blocks - 3) * uintmax_t{2048} + 100);
+  std::string kept = bytes.substr((blocks - 5) * 2048, 2 * 2048 + 100);
+  kept.resize(3 * 2048, '\0');
+  const DriveAnswer user = Read10(*drive, blocks - 5, 5);
+  EXPECT_EQ(user.Sense(), "3/11/00");
+  ASSERT_EQ(user.outcome.transferred, 3u * 2048);
+  EXPECT_EQ(ReadBigEndian32(user.outcome.sense.data() + 3), blocks - 2);
+  EXPECT_TRUE(std::string(user.data.begin(), user.data.begin() + 3 * 2048) == kept);
+  const DriveAnswer raw = ReadCd(*drive, blocks - 5, 5, 0xF8, 2352);
+  EXPECT_EQ(raw.Sense(), "3/11/00");
+  ASSERT_EQ(raw.outcome.transferred, 3u * 2352);
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint8_t* sector = raw.data.data() + i * 2352;
+    EXPECT_EQ(CheckRawSector(sector), "") << i;
+    EXPECT_TRUE(std::string(sector + 16, sector + 2064) == kept.substr(i * 2048, 2048)) << i;
+  }
 }
 
 TEST_F(EmulatedDriveTest, DvdRomFromAnIsoIsOneTrackOfBookTypeZero) {

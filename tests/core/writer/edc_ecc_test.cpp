@@ -35,7 +35,8 @@ TEST(Ecma130Check, EdcMatchesTheCatalogueCheckValue) {
 }
 
 TEST(Edc, AgreesWithBitSerialDivisionAtEveryLengthAndAlignment) {
-  const std::vector<uint8_t> bytes = RandomBytes(64, 7);
+  // Past 64 bytes long runs take another way than short ones.
+  const std::vector<uint8_t> bytes = RandomBytes(300, 7);
   EXPECT_EQ(EdcUpdate(bytes.data(), 0), 0u);
   for (size_t start = 0; start < 8; ++start)
     for (size_t count = 0; start + count <= bytes.size(); ++count)
