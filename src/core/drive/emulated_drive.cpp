@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/drive/byte_order.h"
@@ -89,6 +90,9 @@ struct PartialFailure {
 // of the file (or a crash) meanwhile sees the track a little shorter, never longer than the
 // recording holds.
 constexpr uint32_t kUnsavedBlocksAtMost = 4096;
+// Written blocks the drive holds before they go to the recording file, as a recorder's buffer
+// does: a system call per write of a few blocks costs more than the bytes it moves.
+constexpr std::size_t kDriveBufferBytes = std::size_t{2} << 20;
 // Stored blocks of one read command, fetched together: a request asks for many neighbouring
 // blocks, and a system call per block costs more than the bytes it moves.
 struct StoredRun {
@@ -116,6 +120,14 @@ struct EmulatedDrive::State {
   std::unique_ptr<FileDescriptor> recording;
   // Blocks written to the open track since the medium file was last written.
   uint32_t unsavedBlocks = 0;
+  // The open track's last blocks, not yet in the recording file, and where they go there.
+  // The medium file never counts them: every save puts them into the file first.
+  std::vector<uint8_t> pending;
+  uint64_t pendingAt = 0;
+  uint32_t pendingBlocks = 0;
+  // Held blocks could not be put into the file: the next command fails, as a drive reports a
+  // deferred error.
+  bool pendingLost = false;
 
   ~State() {
     try {
@@ -132,10 +144,27 @@ struct EmulatedDrive::State {
     readers.clear();
     recording.reset();
     unsavedBlocks = 0;
+    pending.clear();
+    pendingBlocks = 0;
     ahead.count = 0;
   }
 
+  // Puts the pending blocks into the recording file. When that fails they are lost and the open
+  // track ends before them.
+  void Flush() {
+    if (pending.empty()) return;
+    if (!recording || !WriteAllAt(recording->Get(), pendingAt, pending.data(), pending.size())) {
+      recording.reset();
+      if (!medium.tracks.empty()) medium.tracks.back().length -= pendingBlocks;
+      unsavedBlocks -= std::min(unsavedBlocks, pendingBlocks);
+      pendingLost = true;
+    }
+    pending.clear();
+    pendingBlocks = 0;
+  }
+
   void Save() {
+    Flush();
     WriteMediumFile(path, medium);
     signature = SignatureOf(path).value_or(FileSignature{});
     unsavedBlocks = 0;
@@ -144,6 +173,7 @@ struct EmulatedDrive::State {
   // The medium file changed under this drive: read it again, keeping the blocks this drive
   // wrote to the open track that the file does not count yet.
   void Reload() {
+    Flush();
     const std::optional<MediumTrack> written =
         unsavedBlocks != 0 ? std::optional<MediumTrack>(medium.tracks.back()) : std::nullopt;
     Load();
@@ -388,19 +418,42 @@ uint32_t EmulatedDrive::State::Write10(const ScsiCommand& command, const uint8_t
     recording.reset();
     throw kInternalFailure;
   }
-  const uint8_t* bytes = buffer;  // a DVD keeps the blocks as they came
-  std::vector<uint8_t> sectors;
-  if (cd) {
-    sectors.resize(static_cast<std::size_t>(writeCount) * track.sectorSize);
+  const uint64_t at = track.offset + static_cast<uint64_t>(lba - track.start) * track.sectorSize;
+  const std::size_t kept = static_cast<std::size_t>(writeCount) * track.sectorSize;
+  if (!pending.empty() && (at != pendingAt + pending.size() || pending.size() + kept > kDriveBufferBytes)) {
+    Flush();
+    if (std::exchange(pendingLost, false)) throw kInternalFailure;
+  }
+  // A DVD keeps the blocks as they came; a CD sector is made whole.
+  const auto makeSectors = [&](uint8_t* into) {
     for (uint32_t i = 0; i < writeCount; ++i)
       MakeWrittenSector(blockType, medium.write.subHeader, buffer + i * blockLength, lba + i,
-                        sectors.data() + static_cast<std::size_t>(i) * track.sectorSize);
-    bytes = sectors.data();
-  }
-  const uint64_t at = track.offset + static_cast<uint64_t>(lba - track.start) * track.sectorSize;
-  if (!WriteAllAt(out, at, bytes, static_cast<std::size_t>(writeCount) * track.sectorSize)) {
-    recording.reset();
-    throw kInternalFailure;
+                        into + static_cast<std::size_t>(i) * track.sectorSize);
+  };
+  if (kept <= kDriveBufferBytes) {
+    if (pending.empty()) {
+      pending.reserve(kDriveBufferBytes);
+      pendingAt = at;
+    }
+    if (cd) {
+      pending.resize(pending.size() + kept);
+      makeSectors(pending.data() + pending.size() - kept);
+    } else {
+      pending.insert(pending.end(), buffer, buffer + kept);
+    }
+    pendingBlocks += writeCount;
+  } else {
+    const uint8_t* bytes = buffer;
+    std::vector<uint8_t> sectors;
+    if (cd) {
+      sectors.resize(kept);
+      makeSectors(sectors.data());
+      bytes = sectors.data();
+    }
+    if (!WriteAllAt(out, at, bytes, kept)) {
+      recording.reset();
+      throw kInternalFailure;
+    }
   }
   const bool firstBlocks = track.length == 0;
   track.length += writeCount;
@@ -518,7 +571,7 @@ uint32_t EmulatedDrive::State::Dispatch(const ScsiCommand& command, uint8_t* buf
     case 0x25: return Give(CapacityReply(medium), 8, buffer, length);
     case 0x28: return Read10(command, buffer, length);
     case 0x2A: return Write10(command, buffer, length);
-    case 0x35: return 0;  // SYNCHRONIZE CACHE: the medium file was brought up to date above
+    case 0x35: return 0;  // SYNCHRONIZE CACHE: the pending blocks and the medium file went out above
     case 0x43: {          // READ TOC/PMA/ATIP
       uint8_t format = command.cdb[2] & 0x0F;
       // Drives of the ATAPI era still take the format in the top bits of byte 9.
@@ -600,7 +653,10 @@ ScsiOutcome EmulatedDrive::State::Run(const ScsiCommand& command) {
   try {
     // Only a run of writes leaves the open track's length to the memory of this drive.
     if (command.cdb[0] != 0x2A) SaveWrittenBlocks();
+    if (std::exchange(pendingLost, false)) throw kInternalFailure;
     outcome.transferred = Dispatch(command, buffer, length);
+    // A save during the command put pending blocks out, and they did not all go.
+    if (std::exchange(pendingLost, false)) throw kInternalFailure;
   } catch (const PartialFailure& partial) {
     failed = partial.condition;
     outcome.transferred = partial.transferred;
