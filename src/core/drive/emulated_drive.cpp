@@ -88,8 +88,9 @@ struct PartialFailure {
 
 // Blocks a run of writes may add to the open track before the medium file says so: a reader
 // of the file (or a crash) meanwhile sees the track a little shorter, never longer than the
-// recording holds.
-constexpr uint32_t kUnsavedBlocksAtMost = 4096;
+// recording holds. Few steps: a save replaces the file, and where the disk is mounted with
+// discard, letting the old file go waits for the device.
+constexpr uint32_t kUnsavedBlocksAtMost = 1u << 18;
 // Written blocks the drive holds before they go to the recording file, as a recorder's buffer
 // does: a system call per write of a few blocks costs more than the bytes it moves.
 constexpr std::size_t kDriveBufferBytes = std::size_t{2} << 20;
