@@ -333,19 +333,29 @@ uint32_t EmulatedDrive::State::ReadCd(const ScsiCommand& command, uint8_t* buffe
       CheckReadable(block);
       const uint8_t* stored = ReadStored(track, block, count - i);
       if (stored == nullptr) throw CheckCondition{3, 0x11, 0x00, block};
-      // Parity nobody asked for is not worked out: a Mode 1 block kept as user data then needs
-      // its sync and header only.
-      if (track.sectorSize == 2048 && track.mode == SectorMode::Mode1 && (flags & 0x08) == 0) {
-        WriteSyncAndHeader(raw.data(), block, 1);
-        std::memcpy(raw.data() + 16, stored, 2048);
-      } else {
-        MakeRawFromStored(track, stored, block, raw.data());
-      }
-      const CdSectorKind kind = KindOfSector(track.mode, raw.data());
+      // A Mode 1 block kept as user data is made only as far as the fields asked for go: user
+      // data alone are copied as they are, a whole sector is made in the reply, and parity
+      // nobody asked for is not worked out.
+      const bool userDataKept = track.sectorSize == 2048 && track.mode == SectorMode::Mode1;
+      if (!userDataKept) MakeRawFromStored(track, stored, block, raw.data());
+      const CdSectorKind kind = userDataKept ? CdSectorKind::Mode1 : KindOfSector(track.mode, raw.data());
       if (!MatchesExpectedType(expected, kind)) throw sense::kIllegalTrackMode;
       const std::optional<std::size_t> size = ReadCdBlockSize(flags, kind);
       if (!size || *size > length - done) throw sense::kInvalidField;
-      CopyReadCdFields(flags, kind, raw.data(), buffer + done);
+      uint8_t* out = buffer + done;
+      if (userDataKept && flags == 0x10) {
+        std::memcpy(out, stored, 2048);
+      } else if (userDataKept && flags == 0xF8) {
+        MakeMode1Sector(out, block, stored);
+      } else {
+        if (userDataKept && (flags & 0x08) == 0) {
+          WriteSyncAndHeader(raw.data(), block, 1);
+          std::memcpy(raw.data() + 16, stored, 2048);
+        } else if (userDataKept) {
+          MakeMode1Sector(raw.data(), block, stored);
+        }
+        CopyReadCdFields(flags, kind, raw.data(), out);
+      }
       done += static_cast<uint32_t>(*size);
     }
   } catch (const CheckCondition& condition) {
