@@ -51,6 +51,12 @@ std::optional<FileSignature> SignatureOf(const std::string& path) {
   return FileSignature{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
+std::optional<FileSignature> SignatureOf(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return FileSignature{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
 uint32_t Cdb32(const ScsiCommand& c, int at) { return ReadBigEndian32(c.cdb.data() + at); }
 uint16_t Cdb16(const ScsiCommand& c, int at) { return ReadBigEndian16(c.cdb.data() + at); }
 
@@ -59,6 +65,18 @@ bool NeedsDisc(uint8_t opcode) {
   switch (opcode) {
     case 0x00: case 0x25: case 0x28: case 0x2A: case 0x35: case 0x43: case 0x51:
     case 0x52: case 0x5B: case 0xA1: case 0xAD: case 0xBE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Commands that only read or report: the drive's read-ahead stays valid across them. Any other
+// (a write, close, blank, tray move, mode page, even one this drive refuses) drops it.
+bool LeavesMediumAsItIs(uint8_t opcode) {
+  switch (opcode) {
+    case 0x00: case 0x03: case 0x12: case 0x25: case 0x28: case 0x43: case 0x46: case 0x4A:
+    case 0x51: case 0x52: case 0x5A: case 0xAD: case 0xBD: case 0xBE:
       return true;
     default:
       return false;
@@ -94,18 +112,31 @@ constexpr uint32_t kUnsavedBlocksAtMost = 1u << 18;
 // Written blocks the drive holds before they go to the recording file, as a recorder's buffer
 // does: a system call per write of a few blocks costs more than the bytes it moves.
 constexpr std::size_t kDriveBufferBytes = std::size_t{2} << 20;
-// Stored blocks of one read command, fetched together: a request asks for many neighbouring
-// blocks, and a system call per block costs more than the bytes it moves.
+// The drive's read-ahead: stored blocks from a requested one on, kept across read commands as
+// a drive's cache is, since a reader asks for neighbouring blocks a few at a time and a system
+// call per request costs more than the bytes it moves. Any command that may change the medium
+// drops it, and so does a change of the data file seen at the start of a read command.
 struct StoredRun {
-  static constexpr uint32_t kMostBlocks = 64;  // bounds the memory a hostile count can claim
-  const MediumTrack* track = nullptr;
+  static constexpr std::size_t kMostBytes = std::size_t{1} << 20;  // 512 blocks of 2048
+  const MediumTrack* track = nullptr;  // into medium.tracks: dropped whenever they may change
   uint32_t first = 0;
   uint32_t count = 0;
   std::vector<uint8_t> bytes;
+  FileSignature file;   // the data file the bytes came from, as it was then
+  bool checked = false;  // the data file was compared with `file` during this command
+
+  static uint32_t MostBlocks(const MediumTrack& t) {
+    return static_cast<uint32_t>(kMostBytes / std::max<std::size_t>(t.sectorSize, 1));
+  }
 
   const uint8_t* Block(const MediumTrack& t, uint32_t lba) const {
     if (&t != track || lba < first || lba - first >= count) return nullptr;
     return bytes.data() + static_cast<std::size_t>(lba - first) * t.sectorSize;
+  }
+
+  void Drop() {
+    count = 0;
+    track = nullptr;
   }
 };
 
@@ -147,7 +178,7 @@ struct EmulatedDrive::State {
     unsavedBlocks = 0;
     pending.clear();
     pendingBlocks = 0;
-    ahead.count = 0;
+    ahead.Drop();
   }
 
   // Puts the pending blocks into the recording file. When that fails they are lost and the open
@@ -156,6 +187,7 @@ struct EmulatedDrive::State {
     if (pending.empty()) return;
     if (!recording || !WriteAllAt(recording->Get(), pendingAt, pending.data(), pending.size())) {
       recording.reset();
+      ahead.Drop();
       if (!medium.tracks.empty()) medium.tracks.back().length -= pendingBlocks;
       unsavedBlocks -= std::min(unsavedBlocks, pendingBlocks);
       pendingLost = true;
@@ -222,31 +254,39 @@ struct EmulatedDrive::State {
   }
 
   // The stored bytes of block lba (track.sectorSize of them), zeros where the data file ends
-  // inside the block; nullptr when the block is not in the file at all. wanted: the blocks the
-  // command still asks for from lba on, read ahead with it. Valid until the next call.
-  const uint8_t* ReadStored(const MediumTrack& track, uint32_t lba, uint32_t wanted) {
+  // inside the block; nullptr when the block is not in the file at all. Valid until the next call.
+  const uint8_t* ReadStored(const MediumTrack& track, uint32_t lba) {
+    if (ahead.count != 0 && !ahead.checked) {
+      // Another program may have rewritten or cut the data file since the blocks were fetched.
+      ahead.checked = true;
+      const int held = Reader(*ahead.track);
+      const std::optional<FileSignature> now = held < 0 ? std::nullopt : SignatureOf(held);
+      if (!now || !(*now == ahead.file)) ahead.Drop();
+    }
     if (const uint8_t* held = ahead.Block(track, lba)) return held;
-    ahead.count = 0;
+    ahead.Drop();
     const int fd = Reader(track);
     if (fd < 0) return nullptr;
     const int64_t delta = static_cast<int64_t>(lba) - static_cast<int64_t>(track.start);
     const int64_t offset = static_cast<int64_t>(track.offset) + delta * track.sectorSize;
     if (offset < 0) return nullptr;
-    uint32_t blocks = std::min({std::max(wanted, 1u), track.End() - lba, StoredRun::kMostBlocks});
+    uint32_t blocks = std::min(track.End() - lba, StoredRun::MostBlocks(track));
     std::size_t got = 0;
     for (;;) {
-      ahead.bytes.resize(static_cast<std::size_t>(blocks) * track.sectorSize);
+      ahead.bytes.resize(static_cast<std::size_t>(std::max(blocks, 1u)) * track.sectorSize);
       try {
         got = ReadAt(fd, static_cast<uint64_t>(offset), ahead.bytes.data(), ahead.bytes.size(), track.dataFile);
         break;
       } catch (const std::system_error&) {
         // A failure further on must not take this block with it.
-        if (blocks == 1) return nullptr;
+        if (blocks <= 1) return nullptr;
         blocks = 1;
       }
     }
     if (got == 0) return nullptr;
     std::memset(ahead.bytes.data() + got, 0, ahead.bytes.size() - got);
+    ahead.file = SignatureOf(fd).value_or(FileSignature{});
+    ahead.checked = true;
     ahead.track = &track;
     ahead.first = lba;
     ahead.count = static_cast<uint32_t>((got + track.sectorSize - 1) / track.sectorSize);
@@ -287,7 +327,7 @@ uint32_t EmulatedDrive::State::Read10(const ScsiCommand& command, uint8_t* buffe
   const uint32_t count = Cdb16(command, 7);
   if (static_cast<uint64_t>(count) * 2048 > length) throw sense::kInvalidField;
   std::vector<uint8_t> raw(2352);
-  ahead.count = 0;
+  ahead.checked = false;
   uint32_t done = 0;
   try {
     for (uint32_t i = 0; i < count; ++i) {
@@ -296,7 +336,7 @@ uint32_t EmulatedDrive::State::Read10(const ScsiCommand& command, uint8_t* buffe
       const MediumTrack& track = ReadableTrack(block);
       if (track.mode == SectorMode::Audio) throw sense::kIllegalTrackMode;
       CheckReadable(block);
-      const uint8_t* stored = ReadStored(track, block, count - i);
+      const uint8_t* stored = ReadStored(track, block);
       if (stored == nullptr) throw CheckCondition{3, 0x11, 0x00, block};
       uint8_t* out = buffer + static_cast<std::size_t>(i) * 2048;
       if (track.sectorSize == 2048) {
@@ -323,7 +363,7 @@ uint32_t EmulatedDrive::State::ReadCd(const ScsiCommand& command, uint8_t* buffe
   const uint8_t flags = command.cdb[9];
   if (expected > 5 || (command.cdb[10] & 7) != 0) throw sense::kInvalidField;
   std::vector<uint8_t> raw(2352);
-  ahead.count = 0;
+  ahead.checked = false;
   uint32_t done = 0;
   try {
     for (uint32_t i = 0; i < count; ++i) {
@@ -331,7 +371,7 @@ uint32_t EmulatedDrive::State::ReadCd(const ScsiCommand& command, uint8_t* buffe
       if (block < lba) throw sense::kOutOfRange;
       const MediumTrack& track = ReadableTrack(block);
       CheckReadable(block);
-      const uint8_t* stored = ReadStored(track, block, count - i);
+      const uint8_t* stored = ReadStored(track, block);
       if (stored == nullptr) throw CheckCondition{3, 0x11, 0x00, block};
       // A Mode 1 block kept as user data is made only as far as the fields asked for go: user
       // data alone are copied as they are, a whole sector is made in the reply, and parity
@@ -564,6 +604,7 @@ uint32_t EmulatedDrive::State::Dispatch(const ScsiCommand& command, uint8_t* buf
       throw sense::kBecomingReady;
     }
   }
+  if (!LeavesMediumAsItIs(opcode)) ahead.Drop();
   switch (opcode) {
     case 0x00: return 0;  // TEST UNIT READY
     case 0x03: return Give(RequestSense(), command.cdb[4], buffer, length);
