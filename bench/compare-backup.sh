@@ -4,8 +4,9 @@
 # wall seconds, peak memory and the ratio against its bar:
 #   iso  backup -o OUT.iso (2048-byte blocks)       vs  dd bs=1M of the data file   bar 1.2
 #   raw  backup -o OUT.cue (2352-byte raw sectors)  vs  the same dd                 bar 2.0
-# and the same against dd bs=256k (iso-256k, raw-256k): 1 MiB writes were several times
-# slower than smaller ones on the virtual machines measured, so these show the real margin.
+# and the same against dd bs=256k (iso-256k, raw-256k): on the virtual machines measured,
+# dd bs=1M took from one to four times as long as bs=256k, from one run of this script to the
+# next, while bs=256k held steady; these rows show the margin against the steady peer.
 #   compare-backup.sh [-n RUNS] [-i INPUTS] [-w WORKDIR] [-b BUILD] [-k REGEX] [-d]
 # The disc (an .iso made with `voluminar-cli make` from 572 MiB of AES-CTR keystream, the same
 # bytes as shared/bench/make-inputs.sh's big/ part 1 and the head of part 2) and its medium file

@@ -29,6 +29,7 @@ using burn::TMyTrack;
 namespace {
 
 constexpr uint32_t kSectorsPerWrite = 20;
+constexpr std::size_t kReadSpanBytes = std::size_t{1} << 20;
 constexpr std::array<uint8_t, 12> kSyncPattern{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
 
 std::string LowerExtension(const std::string& name) {
@@ -221,8 +222,14 @@ bool Burner::WriteTrack(const std::string& dataFile, std::size_t trackIndex, uin
   for (const WrittenTrack& done : written_) sectorsBefore += done.track.Length;
 
   const bool extract = layout.bytesRead != layout.bytesWritten;
-  std::vector<uint8_t> readBuffer(std::size_t{kSectorsPerWrite} * layout.bytesRead);
+  // The image is read a span of whole writes at a time: a read per write costs more in
+  // system calls than the bytes it moves.
+  const std::size_t chunkBytes = std::size_t{kSectorsPerWrite} * layout.bytesRead;
+  const uint32_t spanSectors = kSectorsPerWrite * static_cast<uint32_t>(std::max<std::size_t>(1, kReadSpanBytes / chunkBytes));
+  std::vector<uint8_t> readBuffer(std::size_t{spanSectors} * layout.bytesRead);
   std::vector<uint8_t> writeBuffer(extract ? std::size_t{kSectorsPerWrite} * layout.bytesWritten : 0);
+  std::size_t spanHeld = 0;  // bytes of readBuffer filled from the image
+  std::size_t spanUsed = 0;  // of them, already sent to the drive
   uint16_t lastCount = 0;
   bool cancelled = false;
   {
@@ -243,17 +250,22 @@ bool Burner::WriteTrack(const std::string& dataFile, std::size_t trackIndex, uin
         break;
       }
       const auto count = static_cast<uint16_t>(std::min(left, kSectorsPerWrite));
-      const std::size_t readBytes = std::size_t{count} * layout.bytesRead;
-      // The end of the image pads its last sector with zeros.
-      std::fill(readBuffer.begin(), readBuffer.end(), uint8_t{0});
-      ReadAt(file.Get(), at, readBuffer.data(), readBytes, dataFile);
-      at += readBytes;
-      const uint8_t* data = readBuffer.data();
+      if (spanUsed == spanHeld) {
+        spanHeld = std::size_t{std::min(left, spanSectors)} * layout.bytesRead;
+        spanUsed = 0;
+        const std::size_t got = ReadAt(file.Get(), at, readBuffer.data(), spanHeld, dataFile);
+        // The end of the image pads its last sector with zeros.
+        std::fill(readBuffer.begin() + static_cast<std::ptrdiff_t>(got),
+                  readBuffer.begin() + static_cast<std::ptrdiff_t>(spanHeld), uint8_t{0});
+        at += spanHeld;
+      }
+      const uint8_t* chunk = readBuffer.data() + spanUsed;
+      spanUsed += std::size_t{count} * layout.bytesRead;
+      const uint8_t* data = chunk;
       if (extract) {
         for (uint32_t i = 0; i < count; ++i)
           std::memcpy(writeBuffer.data() + std::size_t{i} * layout.bytesWritten,
-                      readBuffer.data() + std::size_t{i} * layout.bytesRead + layout.userDataOffset,
-                      layout.bytesWritten);
+                      chunk + std::size_t{i} * layout.bytesRead + layout.userDataOffset, layout.bytesWritten);
         data = writeBuffer.data();
       }
       if (!Write10(ctx_, device, std::span(data, std::size_t{count} * layout.bytesWritten), nextLba, count,

@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/drive/byte_order.h"
@@ -50,6 +51,12 @@ std::optional<FileSignature> SignatureOf(const std::string& path) {
   return FileSignature{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
+std::optional<FileSignature> SignatureOf(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return FileSignature{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
 uint32_t Cdb32(const ScsiCommand& c, int at) { return ReadBigEndian32(c.cdb.data() + at); }
 uint16_t Cdb16(const ScsiCommand& c, int at) { return ReadBigEndian16(c.cdb.data() + at); }
 
@@ -58,6 +65,18 @@ bool NeedsDisc(uint8_t opcode) {
   switch (opcode) {
     case 0x00: case 0x25: case 0x28: case 0x2A: case 0x35: case 0x43: case 0x51:
     case 0x52: case 0x5B: case 0xA1: case 0xAD: case 0xBE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Commands that only read or report: the drive's read-ahead stays valid across them. Any other
+// (a write, close, blank, tray move, mode page, even one this drive refuses) drops it.
+bool LeavesMediumAsItIs(uint8_t opcode) {
+  switch (opcode) {
+    case 0x00: case 0x03: case 0x12: case 0x25: case 0x28: case 0x43: case 0x46: case 0x4A:
+    case 0x51: case 0x52: case 0x5A: case 0xAD: case 0xBD: case 0xBE:
       return true;
     default:
       return false;
@@ -87,20 +106,37 @@ struct PartialFailure {
 
 // Blocks a run of writes may add to the open track before the medium file says so: a reader
 // of the file (or a crash) meanwhile sees the track a little shorter, never longer than the
-// recording holds.
-constexpr uint32_t kUnsavedBlocksAtMost = 4096;
-// Stored blocks of one read command, fetched together: a request asks for many neighbouring
-// blocks, and a system call per block costs more than the bytes it moves.
+// recording holds. Few steps: a save replaces the file, and where the disk is mounted with
+// discard, letting the old file go waits for the device.
+constexpr uint32_t kUnsavedBlocksAtMost = 1u << 18;
+// Written blocks the drive holds before they go to the recording file, as a recorder's buffer
+// does: a system call per write of a few blocks costs more than the bytes it moves.
+constexpr std::size_t kDriveBufferBytes = std::size_t{2} << 20;
+// The drive's read-ahead: stored blocks from a requested one on, kept across read commands as
+// a drive's cache is, since a reader asks for neighbouring blocks a few at a time and a system
+// call per request costs more than the bytes it moves. Any command that may change the medium
+// drops it, and so does a change of the data file seen at the start of a read command.
 struct StoredRun {
-  static constexpr uint32_t kMostBlocks = 64;  // bounds the memory a hostile count can claim
-  const MediumTrack* track = nullptr;
+  static constexpr std::size_t kMostBytes = std::size_t{1} << 20;  // 512 blocks of 2048
+  const MediumTrack* track = nullptr;  // into medium.tracks: dropped whenever they may change
   uint32_t first = 0;
   uint32_t count = 0;
   std::vector<uint8_t> bytes;
+  FileSignature file;   // the data file the bytes came from, as it was then
+  bool checked = false;  // the data file was compared with `file` during this command
+
+  static uint32_t MostBlocks(const MediumTrack& t) {
+    return static_cast<uint32_t>(kMostBytes / std::max<std::size_t>(t.sectorSize, 1));
+  }
 
   const uint8_t* Block(const MediumTrack& t, uint32_t lba) const {
     if (&t != track || lba < first || lba - first >= count) return nullptr;
     return bytes.data() + static_cast<std::size_t>(lba - first) * t.sectorSize;
+  }
+
+  void Drop() {
+    count = 0;
+    track = nullptr;
   }
 };
 
@@ -116,6 +152,14 @@ struct EmulatedDrive::State {
   std::unique_ptr<FileDescriptor> recording;
   // Blocks written to the open track since the medium file was last written.
   uint32_t unsavedBlocks = 0;
+  // The open track's last blocks, not yet in the recording file, and where they go there.
+  // The medium file never counts them: every save puts them into the file first.
+  std::vector<uint8_t> pending;
+  uint64_t pendingAt = 0;
+  uint32_t pendingBlocks = 0;
+  // Held blocks could not be put into the file: the next command fails, as a drive reports a
+  // deferred error.
+  bool pendingLost = false;
 
   ~State() {
     try {
@@ -132,10 +176,28 @@ struct EmulatedDrive::State {
     readers.clear();
     recording.reset();
     unsavedBlocks = 0;
-    ahead.count = 0;
+    pending.clear();
+    pendingBlocks = 0;
+    ahead.Drop();
+  }
+
+  // Puts the pending blocks into the recording file. When that fails they are lost and the open
+  // track ends before them.
+  void Flush() {
+    if (pending.empty()) return;
+    if (!recording || !WriteAllAt(recording->Get(), pendingAt, pending.data(), pending.size())) {
+      recording.reset();
+      ahead.Drop();
+      if (!medium.tracks.empty()) medium.tracks.back().length -= pendingBlocks;
+      unsavedBlocks -= std::min(unsavedBlocks, pendingBlocks);
+      pendingLost = true;
+    }
+    pending.clear();
+    pendingBlocks = 0;
   }
 
   void Save() {
+    Flush();
     WriteMediumFile(path, medium);
     signature = SignatureOf(path).value_or(FileSignature{});
     unsavedBlocks = 0;
@@ -144,6 +206,7 @@ struct EmulatedDrive::State {
   // The medium file changed under this drive: read it again, keeping the blocks this drive
   // wrote to the open track that the file does not count yet.
   void Reload() {
+    Flush();
     const std::optional<MediumTrack> written =
         unsavedBlocks != 0 ? std::optional<MediumTrack>(medium.tracks.back()) : std::nullopt;
     Load();
@@ -191,31 +254,39 @@ struct EmulatedDrive::State {
   }
 
   // The stored bytes of block lba (track.sectorSize of them), zeros where the data file ends
-  // inside the block; nullptr when the block is not in the file at all. wanted: the blocks the
-  // command still asks for from lba on, read ahead with it. Valid until the next call.
-  const uint8_t* ReadStored(const MediumTrack& track, uint32_t lba, uint32_t wanted) {
+  // inside the block; nullptr when the block is not in the file at all. Valid until the next call.
+  const uint8_t* ReadStored(const MediumTrack& track, uint32_t lba) {
+    if (ahead.count != 0 && !ahead.checked) {
+      // Another program may have rewritten or cut the data file since the blocks were fetched.
+      ahead.checked = true;
+      const int held = Reader(*ahead.track);
+      const std::optional<FileSignature> now = held < 0 ? std::nullopt : SignatureOf(held);
+      if (!now || !(*now == ahead.file)) ahead.Drop();
+    }
     if (const uint8_t* held = ahead.Block(track, lba)) return held;
-    ahead.count = 0;
+    ahead.Drop();
     const int fd = Reader(track);
     if (fd < 0) return nullptr;
     const int64_t delta = static_cast<int64_t>(lba) - static_cast<int64_t>(track.start);
     const int64_t offset = static_cast<int64_t>(track.offset) + delta * track.sectorSize;
     if (offset < 0) return nullptr;
-    uint32_t blocks = std::min({std::max(wanted, 1u), track.End() - lba, StoredRun::kMostBlocks});
+    uint32_t blocks = std::min(track.End() - lba, StoredRun::MostBlocks(track));
     std::size_t got = 0;
     for (;;) {
-      ahead.bytes.resize(static_cast<std::size_t>(blocks) * track.sectorSize);
+      ahead.bytes.resize(static_cast<std::size_t>(std::max(blocks, 1u)) * track.sectorSize);
       try {
         got = ReadAt(fd, static_cast<uint64_t>(offset), ahead.bytes.data(), ahead.bytes.size(), track.dataFile);
         break;
       } catch (const std::system_error&) {
         // A failure further on must not take this block with it.
-        if (blocks == 1) return nullptr;
+        if (blocks <= 1) return nullptr;
         blocks = 1;
       }
     }
     if (got == 0) return nullptr;
     std::memset(ahead.bytes.data() + got, 0, ahead.bytes.size() - got);
+    ahead.file = SignatureOf(fd).value_or(FileSignature{});
+    ahead.checked = true;
     ahead.track = &track;
     ahead.first = lba;
     ahead.count = static_cast<uint32_t>((got + track.sectorSize - 1) / track.sectorSize);
@@ -256,7 +327,7 @@ uint32_t EmulatedDrive::State::Read10(const ScsiCommand& command, uint8_t* buffe
   const uint32_t count = Cdb16(command, 7);
   if (static_cast<uint64_t>(count) * 2048 > length) throw sense::kInvalidField;
   std::vector<uint8_t> raw(2352);
-  ahead.count = 0;
+  ahead.checked = false;
   uint32_t done = 0;
   try {
     for (uint32_t i = 0; i < count; ++i) {
@@ -265,7 +336,7 @@ uint32_t EmulatedDrive::State::Read10(const ScsiCommand& command, uint8_t* buffe
       const MediumTrack& track = ReadableTrack(block);
       if (track.mode == SectorMode::Audio) throw sense::kIllegalTrackMode;
       CheckReadable(block);
-      const uint8_t* stored = ReadStored(track, block, count - i);
+      const uint8_t* stored = ReadStored(track, block);
       if (stored == nullptr) throw CheckCondition{3, 0x11, 0x00, block};
       uint8_t* out = buffer + static_cast<std::size_t>(i) * 2048;
       if (track.sectorSize == 2048) {
@@ -292,7 +363,7 @@ uint32_t EmulatedDrive::State::ReadCd(const ScsiCommand& command, uint8_t* buffe
   const uint8_t flags = command.cdb[9];
   if (expected > 5 || (command.cdb[10] & 7) != 0) throw sense::kInvalidField;
   std::vector<uint8_t> raw(2352);
-  ahead.count = 0;
+  ahead.checked = false;
   uint32_t done = 0;
   try {
     for (uint32_t i = 0; i < count; ++i) {
@@ -300,21 +371,31 @@ uint32_t EmulatedDrive::State::ReadCd(const ScsiCommand& command, uint8_t* buffe
       if (block < lba) throw sense::kOutOfRange;
       const MediumTrack& track = ReadableTrack(block);
       CheckReadable(block);
-      const uint8_t* stored = ReadStored(track, block, count - i);
+      const uint8_t* stored = ReadStored(track, block);
       if (stored == nullptr) throw CheckCondition{3, 0x11, 0x00, block};
-      // Parity nobody asked for is not worked out: a Mode 1 block kept as user data then needs
-      // its sync and header only.
-      if (track.sectorSize == 2048 && track.mode == SectorMode::Mode1 && (flags & 0x08) == 0) {
-        WriteSyncAndHeader(raw.data(), block, 1);
-        std::memcpy(raw.data() + 16, stored, 2048);
-      } else {
-        MakeRawFromStored(track, stored, block, raw.data());
-      }
-      const CdSectorKind kind = KindOfSector(track.mode, raw.data());
+      // A Mode 1 block kept as user data is made only as far as the fields asked for go: user
+      // data alone are copied as they are, a whole sector is made in the reply, and parity
+      // nobody asked for is not worked out.
+      const bool userDataKept = track.sectorSize == 2048 && track.mode == SectorMode::Mode1;
+      if (!userDataKept) MakeRawFromStored(track, stored, block, raw.data());
+      const CdSectorKind kind = userDataKept ? CdSectorKind::Mode1 : KindOfSector(track.mode, raw.data());
       if (!MatchesExpectedType(expected, kind)) throw sense::kIllegalTrackMode;
       const std::optional<std::size_t> size = ReadCdBlockSize(flags, kind);
       if (!size || *size > length - done) throw sense::kInvalidField;
-      CopyReadCdFields(flags, kind, raw.data(), buffer + done);
+      uint8_t* out = buffer + done;
+      if (userDataKept && flags == 0x10) {
+        std::memcpy(out, stored, 2048);
+      } else if (userDataKept && flags == 0xF8) {
+        MakeMode1Sector(out, block, stored);
+      } else {
+        if (userDataKept && (flags & 0x08) == 0) {
+          WriteSyncAndHeader(raw.data(), block, 1);
+          std::memcpy(raw.data() + 16, stored, 2048);
+        } else if (userDataKept) {
+          MakeMode1Sector(raw.data(), block, stored);
+        }
+        CopyReadCdFields(flags, kind, raw.data(), out);
+      }
       done += static_cast<uint32_t>(*size);
     }
   } catch (const CheckCondition& condition) {
@@ -388,19 +469,42 @@ uint32_t EmulatedDrive::State::Write10(const ScsiCommand& command, const uint8_t
     recording.reset();
     throw kInternalFailure;
   }
-  const uint8_t* bytes = buffer;  // a DVD keeps the blocks as they came
-  std::vector<uint8_t> sectors;
-  if (cd) {
-    sectors.resize(static_cast<std::size_t>(writeCount) * track.sectorSize);
+  const uint64_t at = track.offset + static_cast<uint64_t>(lba - track.start) * track.sectorSize;
+  const std::size_t kept = static_cast<std::size_t>(writeCount) * track.sectorSize;
+  if (!pending.empty() && (at != pendingAt + pending.size() || pending.size() + kept > kDriveBufferBytes)) {
+    Flush();
+    if (std::exchange(pendingLost, false)) throw kInternalFailure;
+  }
+  // A DVD keeps the blocks as they came; a CD sector is made whole.
+  const auto makeSectors = [&](uint8_t* into) {
     for (uint32_t i = 0; i < writeCount; ++i)
       MakeWrittenSector(blockType, medium.write.subHeader, buffer + i * blockLength, lba + i,
-                        sectors.data() + static_cast<std::size_t>(i) * track.sectorSize);
-    bytes = sectors.data();
-  }
-  const uint64_t at = track.offset + static_cast<uint64_t>(lba - track.start) * track.sectorSize;
-  if (!WriteAllAt(out, at, bytes, static_cast<std::size_t>(writeCount) * track.sectorSize)) {
-    recording.reset();
-    throw kInternalFailure;
+                        into + static_cast<std::size_t>(i) * track.sectorSize);
+  };
+  if (kept <= kDriveBufferBytes) {
+    if (pending.empty()) {
+      pending.reserve(kDriveBufferBytes);
+      pendingAt = at;
+    }
+    if (cd) {
+      pending.resize(pending.size() + kept);
+      makeSectors(pending.data() + pending.size() - kept);
+    } else {
+      pending.insert(pending.end(), buffer, buffer + kept);
+    }
+    pendingBlocks += writeCount;
+  } else {
+    const uint8_t* bytes = buffer;
+    std::vector<uint8_t> sectors;
+    if (cd) {
+      sectors.resize(kept);
+      makeSectors(sectors.data());
+      bytes = sectors.data();
+    }
+    if (!WriteAllAt(out, at, bytes, kept)) {
+      recording.reset();
+      throw kInternalFailure;
+    }
   }
   const bool firstBlocks = track.length == 0;
   track.length += writeCount;
@@ -500,6 +604,7 @@ uint32_t EmulatedDrive::State::Dispatch(const ScsiCommand& command, uint8_t* buf
       throw sense::kBecomingReady;
     }
   }
+  if (!LeavesMediumAsItIs(opcode)) ahead.Drop();
   switch (opcode) {
     case 0x00: return 0;  // TEST UNIT READY
     case 0x03: return Give(RequestSense(), command.cdb[4], buffer, length);
@@ -518,7 +623,7 @@ uint32_t EmulatedDrive::State::Dispatch(const ScsiCommand& command, uint8_t* buf
     case 0x25: return Give(CapacityReply(medium), 8, buffer, length);
     case 0x28: return Read10(command, buffer, length);
     case 0x2A: return Write10(command, buffer, length);
-    case 0x35: return 0;  // SYNCHRONIZE CACHE: the medium file was brought up to date above
+    case 0x35: return 0;  // SYNCHRONIZE CACHE: the pending blocks and the medium file went out above
     case 0x43: {          // READ TOC/PMA/ATIP
       uint8_t format = command.cdb[2] & 0x0F;
       // Drives of the ATAPI era still take the format in the top bits of byte 9.
@@ -600,7 +705,10 @@ ScsiOutcome EmulatedDrive::State::Run(const ScsiCommand& command) {
   try {
     // Only a run of writes leaves the open track's length to the memory of this drive.
     if (command.cdb[0] != 0x2A) SaveWrittenBlocks();
+    if (std::exchange(pendingLost, false)) throw kInternalFailure;
     outcome.transferred = Dispatch(command, buffer, length);
+    // A save during the command put pending blocks out, and they did not all go.
+    if (std::exchange(pendingLost, false)) throw kInternalFailure;
   } catch (const PartialFailure& partial) {
     failed = partial.condition;
     outcome.transferred = partial.transferred;

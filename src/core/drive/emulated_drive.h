@@ -3,8 +3,9 @@
 // (see medium_file.h) and whose sectors live in the data file(s) that file names. It answers
 // the commands the program sends as a real drive would, keeps the medium file and its data
 // consistent after every command (a burned medium survives a restart; during a run of writes
-// the file counts the open track's blocks in steps, and the next other command or the drive's
-// end brings it up to date), and can be told to fail.
+// it holds the latest blocks in a buffer as a recorder does and the file counts the open
+// track's blocks in steps; the next other command or the drive's end brings both up to
+// date), and can be told to fail.
 
 #include <memory>
 #include <string>

@@ -6,6 +6,9 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace voluminar {
 namespace {
@@ -210,9 +213,11 @@ constexpr size_t kQParity = 2248;
 const uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 const uint8_t kDataSubHeader[8] = {0, 0, 0x08, 0, 0, 0, 0x08, 0};
 
+#if !defined(__SSE2__)
 inline uint64_t LoadLe64(const uint8_t* p) {
   return uint64_t(LoadLe32(p)) | uint64_t(LoadLe32(p + 4)) << 32;
 }
+#endif
 
 inline uint8_t LaneByte(const uint64_t* lanes, size_t n) {
   return uint8_t(lanes[n / 8] >> (8 * (n % 8)));
@@ -230,20 +235,53 @@ void StoreParity(const uint64_t* a, const uint64_t* h, size_t columns, uint8_t* 
   }
 }
 
-// P codewords are the columns of rows of 86 bytes, so a lane is eight neighbouring bytes of a
-// row. The last lane reads two bytes past the row (still inside the sector) into spare columns.
-void ComputeP(uint8_t* sector) {
-  constexpr size_t kLanes = (kPColumns + 7) / 8;
-  const uint8_t* area = sector + kAreaStart;
-  uint64_t a[kLanes] = {}, h[kLanes] = {};
-  for (size_t j = 0; j < kPRows; ++j) {
-    const uint8_t* row = area + kPColumns * j;
+// Lanes for codewords side by side: an even number, so that SSE2 takes them two at a time.
+constexpr size_t LanesFor(size_t columns) { return (columns + 15) / 16 * 2; }
+
+// a = the sum and h = Horner's sum of `steps` runs of kLanes lanes, run s at runAt(s).
+template <size_t kLanes, typename RunAt>
+void SumLanes(size_t steps, RunAt runAt, uint64_t* a, uint64_t* h) {
+#if defined(__SSE2__)
+  // Sixteen elements a register: times alpha is a byte-wise doubling, with the field
+  // polynomial's low terms added where the top bit fell out.
+  constexpr size_t kVectors = kLanes / 2;
+  __m128i va[kVectors], vh[kVectors];
+  for (size_t k = 0; k < kVectors; ++k) va[k] = vh[k] = _mm_setzero_si128();
+  const __m128i lowTerms = _mm_set1_epi8(0x1D);
+  for (size_t s = 0; s < steps; ++s) {
+    const uint8_t* run = runAt(s);
+    for (size_t k = 0; k < kVectors; ++k) {
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + 16 * k));
+      const __m128i fallen = _mm_and_si128(_mm_cmplt_epi8(vh[k], _mm_setzero_si128()), lowTerms);
+      va[k] = _mm_xor_si128(va[k], d);
+      vh[k] = _mm_xor_si128(_mm_xor_si128(_mm_add_epi8(vh[k], vh[k]), fallen), d);
+    }
+  }
+  // Little-endian lanes: byte n of a register is byte n % 8 of lane n / 8.
+  for (size_t k = 0; k < kVectors; ++k) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 2 * k), va[k]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 2 * k), vh[k]);
+  }
+#else
+  for (size_t k = 0; k < kLanes; ++k) a[k] = h[k] = 0;
+  for (size_t s = 0; s < steps; ++s) {
+    const uint8_t* run = runAt(s);
     for (size_t k = 0; k < kLanes; ++k) {
-      const uint64_t d = LoadLe64(row + 8 * k);
+      const uint64_t d = LoadLe64(run + 8 * k);
       a[k] ^= d;
       h[k] = TimesAlpha(h[k]) ^ d;
     }
   }
+#endif
+}
+
+// P codewords are the columns of rows of 86 bytes, so a lane is eight neighbouring bytes of a
+// row. The last lanes read ten bytes past the row (still inside the sector) into spare columns.
+void ComputeP(uint8_t* sector) {
+  constexpr size_t kLanes = LanesFor(kPColumns);
+  const uint8_t* area = sector + kAreaStart;
+  uint64_t a[kLanes], h[kLanes];
+  SumLanes<kLanes>(kPRows, [area](size_t j) { return area + kPColumns * j; }, a, h);
   StoreParity(a, h, kPColumns, sector + kPParity, sector + kPParity + kPColumns);
 }
 
@@ -251,25 +289,20 @@ void ComputeP(uint8_t* sector) {
 // row (i + j) mod 26. With each column of words copied out twice over, step j of all diagonals
 // is one run of bytes: the doubled column j from its word j mod 26 on.
 void ComputeQ(uint8_t* sector) {
-  constexpr size_t kLanes = (kQColumns + 7) / 8;
-  constexpr size_t kRun = 2 * kQColumns + 4;  // the last lane reads 4 spare bytes past the run
+  constexpr size_t kLanes = LanesFor(kQColumns);
+  // The last step's lanes read spare bytes past its run.
+  constexpr size_t kRun = 2 * (kQDiagonals - 1) + 8 * kLanes;
+  static_assert(kRun >= 2 * kQColumns);
   const uint8_t* area = sector + kAreaStart;
   uint8_t columns[kQLength][kRun];
   for (size_t c = 0; c < kQLength; ++c) {
     uint8_t* column = columns[c];
     for (size_t row = 0; row < kQDiagonals; ++row) std::memcpy(column + 2 * row, area + 2 * (row * kQLength + c), 2);
     std::memcpy(column + kQColumns, column, kQColumns);
-    std::memset(column + 2 * kQColumns, 0, 4);
+    std::memset(column + 2 * kQColumns, 0, kRun - 2 * kQColumns);
   }
-  uint64_t a[kLanes] = {}, h[kLanes] = {};
-  for (size_t j = 0; j < kQLength; ++j) {
-    const uint8_t* step = columns[j] + 2 * (j % kQDiagonals);
-    for (size_t k = 0; k < kLanes; ++k) {
-      const uint64_t d = LoadLe64(step + 8 * k);
-      a[k] ^= d;
-      h[k] = TimesAlpha(h[k]) ^ d;
-    }
-  }
+  uint64_t a[kLanes], h[kLanes];
+  SumLanes<kLanes>(kQLength, [&columns](size_t j) -> const uint8_t* { return columns[j] + 2 * (j % kQDiagonals); }, a, h);
   StoreParity(a, h, kQColumns, sector + kQParity, sector + kQParity + kQColumns);
 }
 

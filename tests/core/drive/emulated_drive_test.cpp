@@ -553,6 +553,38 @@ TEST_F(EmulatedDriveTest, QuickEraseBlanksARewritableDiscAndRefusesAWriteOnce) {
   EXPECT_EQ(BlankDisc(*once).Sense(), "5/30/05");
 }
 
+// The drive keeps what it read ahead across read commands: a disc blanked and written again,
+// by this drive or by another one on the same medium file, must be read as it is now.
+TEST_F(EmulatedDriveTest, ReadAheadNeverOutlivesAChangeOfTheDisc) {
+  const struct {
+    const char* name;
+    bool otherDrive;
+  } cases[] = {{"this drive rewrites", false}, {"another drive rewrites", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto drive = Blank(MediumType::CdRw);
+    const auto burn = [](EmulatedDrive& d, uint8_t seed) {
+      ASSERT_TRUE(SetWriteParameters(d, 8, 4, false, true).Good());
+      ASSERT_TRUE(Write10(d, 0, 8, Pattern(8, seed)).Good());
+      ASSERT_TRUE(CloseTrackOrSession(d, false, 1).Good());
+    };
+    burn(*drive, 1);
+    const DriveAnswer before = Read10(*drive, 0, 2);
+    ASSERT_TRUE(before.Good());
+    const std::vector<uint8_t> first = Pattern(8, 1);
+    ASSERT_TRUE(before.data == std::vector<uint8_t>(first.begin(), first.begin() + 2 * 2048));
+
+    std::unique_ptr<EmulatedDrive> other = c.otherDrive ? EmulatedDrive::Open(MediumPath()) : nullptr;
+    EmulatedDrive& writer = other ? *other : *drive;
+    ASSERT_TRUE(BlankDisc(writer).Good());
+    burn(writer, 2);
+
+    const DriveAnswer after = Read10(*drive, 0, 8);
+    ASSERT_TRUE(after.Good());
+    EXPECT_TRUE(after.data == Pattern(8, 2));
+  }
+}
+
 TEST_F(EmulatedDriveTest, SetSpeedSnapsToTheSpeedsThePageReports) {
   auto drive = Blank(MediumType::CdR);
   const struct {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/drive/emulated_drive.h"
 #include "core/drive/emulated_drive_support.h"
@@ -36,6 +37,12 @@ class EmulatedWriteRunTest : public ::testing::Test {
     }
   }
   uint32_t FileLength() { return ReadMediumFile(MediumPath()).tracks.at(0).length; }
+  // The first byte of block lba in the recording file; -1 when the file does not reach it.
+  int RecordedByte(uint32_t lba) {
+    std::ifstream recording(MediumPath() + ".sectors", std::ios::binary);
+    recording.seekg(std::streamoff{lba} * 2048);
+    return recording.get();
+  }
 
   TempTree tree_;
 };
@@ -53,6 +60,7 @@ TEST_F(EmulatedWriteRunTest, TheFileNeverCountsMoreThanTheRecordingHolds) {
   EXPECT_EQ(TrackInformation(*drive, 1).Be32(12), next) << "the drive itself knows every block";
 }
 
+// The drive holds the last blocks written, as a recorder's buffer does, until one of these.
 TEST_F(EmulatedWriteRunTest, TheNextOtherCommandOrTheDrivesEndBringsTheFileUpToDate) {
   const struct {
     const char* name;
@@ -60,6 +68,7 @@ TEST_F(EmulatedWriteRunTest, TheNextOtherCommandOrTheDrivesEndBringsTheFileUpToD
   } cases[] = {
       {"synchronize cache", [](auto& d) { EXPECT_TRUE(Ask(*d, {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good()); }},
       {"test unit ready", [](auto& d) { EXPECT_TRUE(TestUnitReady(*d).Good()); }},
+      {"a read", [](auto& d) { EXPECT_TRUE(Read10(*d, 0, 1).Good()); }},
       {"the drive's end", [](auto& d) { d.reset(); }},
   };
   for (const auto& c : cases) {
@@ -67,8 +76,10 @@ TEST_F(EmulatedWriteRunTest, TheNextOtherCommandOrTheDrivesEndBringsTheFileUpToD
     auto drive = BlankDvd();
     uint32_t next = 0;
     WriteChunks(*drive, next, 7);
+    EXPECT_EQ(RecordedByte(next - 1), -1) << "still in the drive's buffer";
     c.after(drive);
     EXPECT_EQ(FileLength(), next);
+    EXPECT_EQ(RecordedByte(next - 1), static_cast<int>((next - 1) & 0xFF));
   }
 }
 
