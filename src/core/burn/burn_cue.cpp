@@ -39,17 +39,6 @@ class SheetRefused : public std::runtime_error {
   SheetRefused() : std::runtime_error(kAborted) {}
 };
 
-std::vector<std::string_view> Split(std::string_view text, std::string_view separators) {
-  std::vector<std::string_view> tokens;
-  std::size_t pos = 0;
-  while ((pos = text.find_first_not_of(separators, pos)) != std::string_view::npos) {
-    const std::size_t end = std::min(text.find_first_of(separators, pos), text.size());
-    tokens.push_back(text.substr(pos, end - pos));
-    pos = end;
-  }
-  return tokens;
-}
-
 constexpr std::string_view kBlanks = " \t";
 
 BurnMode ModeOfKeyword(std::string_view keyword, bool& known) {

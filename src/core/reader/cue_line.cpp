@@ -15,18 +15,6 @@ namespace {
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
-// Tokens of text between separator characters; runs of separators give no empty tokens.
-std::vector<std::string_view> Split(std::string_view text, std::string_view separators) {
-  std::vector<std::string_view> tokens;
-  std::size_t pos = 0;
-  while ((pos = text.find_first_not_of(separators, pos)) != std::string_view::npos) {
-    const std::size_t end = std::min(text.find_first_of(separators, pos), text.size());
-    tokens.push_back(text.substr(pos, end - pos));
-    pos = end;
-  }
-  return tokens;
-}
-
 bool IsRegularFile(const std::string& path) {
   std::error_code ignored;
   return std::filesystem::is_regular_file(path, ignored);
@@ -101,6 +89,17 @@ int ParseTimeLine(const std::string& upper, std::size_t numbers, std::string& ar
 }
 
 }  // namespace
+
+std::vector<std::string_view> Split(std::string_view text, std::string_view separators) {
+  std::vector<std::string_view> tokens;
+  std::size_t pos = 0;
+  while ((pos = text.find_first_not_of(separators, pos)) != std::string_view::npos) {
+    const std::size_t end = std::min(text.find_first_of(separators, pos), text.size());
+    tokens.push_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  return tokens;
+}
 
 int ParseCueLine(const std::string& line, std::string& arg1, std::string& arg2, std::string& arg3,
                  std::string& arg4, const std::string& folder, Interaction& interaction) {

@@ -34,6 +34,9 @@ int ParseCueLine(const std::string& line, std::string& arg1, std::string& arg2, 
 // Trims blanks and control characters from both ends of every line and drops the lines left
 // empty.
 void TrimLines(std::vector<std::string>& lines);
+
+// Tokens of text between separator characters; runs of separators give no empty tokens.
+std::vector<std::string_view> Split(std::string_view text, std::string_view separators);
 // One line as TrimLines leaves it.
 std::string TrimmedLine(const std::string& line);
 

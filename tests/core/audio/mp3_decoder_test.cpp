@@ -78,8 +78,11 @@ TEST_P(Mp3DecoderCases, CountedLengthIsWhatDecodingGivesAndSamplesAreMpg123s) {
   const std::string samples = DecodeAll(decoder);
   EXPECT_EQ(counted, samples.size());
 
-  // Roughly the tone's length: resampled, mono and damaged files are not off by much.
-  EXPECT_NEAR(static_cast<double>(samples.size()) / 176'400.0, c.seconds, 0.1);
+  // Roughly the tone's length: resampled, mono and damaged files are not off by much. The junk
+  // costs the frames it covers and those whose bit reservoir reached into them: up to five
+  // frames of 26 ms, how many depending on the (dithered) tone lame was given.
+  const double slack = c.spoil == Spoil::kJunkInMiddle ? 0.2 : 0.1;
+  EXPECT_NEAR(static_cast<double>(samples.size()) / 176'400.0, c.seconds, slack);
 
   // The same resampler as ours, so resampled files compare sample for sample too.
   const std::string reference = Mpg123Samples(mp3);
