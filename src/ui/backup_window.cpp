@@ -1,15 +1,12 @@
 #include "ui/backup_window.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "core/drive/cd_lib.h"
 #include "ui/app_globals.h"
@@ -24,51 +21,23 @@ QString BackupTargetName(const QString& chosen, bool isoTypeChosen) {
   return chosen + (isoTypeChosen ? ".iso" : ".cue");
 }
 
-TfrmBackup::TfrmBackup(const DriveWindowOptions& options, QWidget* parent) : DriveRunDialog(options, parent) {
+TfrmBackup::TfrmBackup(const DriveWindowOptions& options, QWidget* parent) : DeviceFileDialog(options, parent) {
   setWindowTitle("Backup");
 
-  Label1 = new QLabel("Device:", this);
-  ComboBox1 = new QComboBox(this);
-  ComboBox1->setMinimumWidth(300);
-  Label2 = new QLabel("File Name:", this);
-  Edit1 = new QLineEdit(this);
-  btnBrowse = new QPushButton("Browse...", this);
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
   CheckBox1 = new QCheckBox("Ignore errors", this);
   CheckBox1->setChecked(true);
   Label3 = new QLabel("0 error encountered.", this);
-  lblStatus = new QLabel(this);
-  btnStart = new QPushButton("Start", this);
-  btnStart->setDefault(true);
-  btnClose = new QPushButton("Close", this);
-
-  auto* fields = new QGridLayout;
-  fields->addWidget(Label1, 0, 0);
-  fields->addWidget(ComboBox1, 0, 1, 1, 2);
-  fields->addWidget(Label2, 1, 0);
-  fields->addWidget(Edit1, 1, 1);
-  fields->addWidget(btnBrowse, 1, 2);
-  fields->setColumnStretch(1, 1);
   auto* errors = new QHBoxLayout;
   errors->addWidget(CheckBox1);
   errors->addStretch();
   errors->addWidget(Label3);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(lblStatus, 1);
-  buttons->addWidget(btnStart);
-  buttons->addWidget(btnClose);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(fields);
-  layout->addWidget(ProgressBar1);
-  layout->addLayout(errors);
-  layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  LayOut(errors);
+  // Made after the shared controls: put the box back between Browse... and Start for Tab.
+  setTabOrder(btnBrowse, CheckBox1);
+  setTabOrder(CheckBox1, btnStart);
 
   connect(btnBrowse, &QPushButton::clicked, this, &TfrmBackup::btnBrowseClick);
   connect(btnStart, &QPushButton::clicked, this, &TfrmBackup::btnStartClick);
-  connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
   AttachProgress(*ProgressBar1, [this](const std::string& text) { Label3->setText(FromEngine(text)); });
   FDrives = OpenDriveList(*ComboBox1, Messages(), FOptions.drives, false);

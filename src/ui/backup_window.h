@@ -3,14 +3,10 @@
 
 #include <QString>
 
-#include "ui/drive_run_dialog.h"
+#include "ui/device_file_dialog.h"
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
 
 namespace voluminar::ui {
 
@@ -22,23 +18,14 @@ inline constexpr char kBackupFilter[] = "Standard ISO9660 files(*.iso);;Cue/bin 
 // .cue (any case), else with .iso added when the ISO type was chosen and .cue otherwise.
 QString BackupTargetName(const QString& chosen, bool isoTypeChosen);
 
-class TfrmBackup : public DriveRunDialog {
+class TfrmBackup : public DeviceFileDialog {
   Q_OBJECT
 
  public:
   explicit TfrmBackup(const DriveWindowOptions& options, QWidget* parent = nullptr);
 
-  QLabel* Label1;  // Device:
-  QComboBox* ComboBox1;
-  QLabel* Label2;  // File Name:
-  QLineEdit* Edit1;
-  QPushButton* btnBrowse;
-  QProgressBar* ProgressBar1;
   QCheckBox* CheckBox1;  // Ignore errors
   QLabel* Label3;        // the last run's error count
-  QLabel* lblStatus;     // how the last run ended
-  QPushButton* btnStart;
-  QPushButton* btnClose;
 
   void btnBrowseClick();
   void btnStartClick();
