@@ -34,6 +34,7 @@ class DialogRunner;
 class ProgressGauge;
 class QtInteraction;
 class ShellInfo;
+class TExplorerPane;
 class TStatusBarEx;
 
 // What the window starts with. The tests give their own interaction and settings file.
@@ -162,6 +163,7 @@ class TfrmMain : public QMainWindow {
   QTreeWidget* ListView1;
   QTreeWidget* ListView2;
   QWidget* Panel2;  // the file explorer pane
+  TExplorerPane* Explorer = nullptr;  // Panel2's content
 
   // Status bar: panel 0 hosts Edit1, panel 2 the fill gauge and the Cancel button.
   TStatusBarEx* StatusBar1;
@@ -221,6 +223,8 @@ class TfrmMain : public QMainWindow {
   void ConnectCommands();
   // Connections of the data view's widgets (data_view.cpp).
   void ConnectDataView();
+  // Drags into and inside the data and audio views (drag_drop.cpp).
+  void ConnectDragAndDrop();
   DialogRunner& Dialogs() const;
   void TreeView1Change(QTreeWidgetItem* treeNode);
   void ListView1DblClick();
