@@ -123,6 +123,7 @@ TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent) : QMainWindow(par
   CreateStatusBar();
   ConnectCommands();
   ConnectDataView();
+  ConnectDragAndDrop();
   qApp->installEventFilter(this);
   FormCreate();
 }

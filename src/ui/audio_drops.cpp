@@ -1,0 +1,35 @@
+// Drops on the audio list: WAV and MP3 files from the explorer pane or another program
+// become tracks; anything else they carry is passed over without a word.
+#include <QFileInfo>
+#include <QStackedWidget>
+
+#include "core/model/cindervale.h"
+#include "ui/app_globals.h"
+#include "ui/drag_drop.h"
+#include "ui/main_window.h"
+
+namespace voluminar::ui {
+
+bool DropTargets::ListView2DragOver(const DragState& drag) {
+  const Source source = Classify(drag);
+  return window_.Notebook1->currentIndex() == TfrmMain::kPageAudio && access_.project().FKind == kKindAudio &&
+         (source == Source::Explorer || source == Source::OtherProgram);
+}
+
+void DropTargets::ListView2DragDrop(const DragState& drag) {
+  if (!ListView2DragOver(drag) || !window_.FCurrentNode) return;
+  TfrmMain::BusyGuard busy(window_);
+  if (!busy) return;
+  TCindervale& project = access_.project();
+  for (const QString& path : DraggedPaths(Classify(drag), drag.mime)) {
+    const QFileInfo file(path);
+    const QString extension = file.suffix().toLower();
+    if (file.isDir() || (extension != "wav" && extension != "mp3")) continue;
+    // A file refused is told by the intake itself; the others still go in.
+    if (project.AddAudioTrack(ToEngine(path))) access_.markChanged();
+    window_.UpdateTotals();
+  }
+  window_.FillAudioList();
+}
+
+}  // namespace voluminar::ui

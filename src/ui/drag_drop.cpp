@@ -1,0 +1,164 @@
+// Where drags go in the main window: the plumbing from the views' drag events to the drop
+// handlers, where a drag comes from, and the highlight of the item a drop would go into.
+#include "ui/drag_drop.h"
+
+#include <QDropEvent>
+#include <QFrame>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "core/model/cindervale.h"
+#include "ui/explorer_pane.h"
+#include "ui/main_window.h"
+
+namespace voluminar::ui {
+namespace {
+
+bool CarriesLocalFiles(const QMimeData* mime) {
+  if (!mime || !mime->hasUrls()) return false;
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile()) return true;
+  return false;
+}
+
+bool IsView(const QObject* source, const QTreeWidget* view) {
+  return source && (source == view || source == view->viewport());
+}
+
+}  // namespace
+
+DropTargets::DropTargets(TfrmMain& window, ProjectAccess access)
+    : QObject(&window), window_(window), access_(std::move(access)) {}
+
+DropTargets::Source DropTargets::Classify(const DragState& drag) const {
+  if (!drag.source) return CarriesLocalFiles(drag.mime) ? Source::OtherProgram : Source::Unknown;
+  if (IsView(drag.source, window_.TreeView1)) return Source::Tree;
+  if (IsView(drag.source, window_.ListView1)) return Source::DataList;
+  if (window_.Explorer && window_.Explorer->IsDragSource(drag.source)) return Source::Explorer;
+  return Source::Unknown;
+}
+
+QStringList DropTargets::DraggedPaths(Source source, const QMimeData* mime) const {
+  if (source == Source::Explorer) return window_.Explorer ? window_.Explorer->SelectedPaths() : QStringList();
+  QStringList paths;
+  if (source != Source::OtherProgram || !mime) return paths;
+  // Taken whole, however long; only files on this machine can be read from disk.
+  for (const QUrl& url : mime->urls()) {
+    if (!url.isLocalFile()) continue;
+    QString path = url.toLocalFile();
+    while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+    if (!path.isEmpty()) paths.append(path);
+  }
+  return paths;
+}
+
+bool DropTargets::IsDataShown() const {
+  return window_.Notebook1->currentIndex() == TfrmMain::kPageData && access_.project().FKind != kKindAudio &&
+         window_.FCurrentNode;
+}
+
+void DropTargets::ShowHighlight(QTreeWidget* view, QTreeWidgetItem* item) {
+  if (!item) {
+    HideHighlight();
+    return;
+  }
+  if (!highlight_ || highlight_->parentWidget() != view->viewport()) {
+    delete highlight_;
+    highlight_ = new QFrame(view->viewport());
+    // Drags and clicks go through it to the item below.
+    highlight_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QColor fill = view->palette().color(QPalette::Highlight);
+    const QColor edge = fill;
+    fill.setAlpha(70);
+    highlight_->setStyleSheet(QString("QFrame { border: 1px solid %1; background: rgba(%2, %3, %4, %5); }")
+                                  .arg(edge.name())
+                                  .arg(fill.red())
+                                  .arg(fill.green())
+                                  .arg(fill.blue())
+                                  .arg(fill.alpha()));
+  }
+  QRect rect = view->visualItemRect(item);
+  rect.setLeft(view->viewport()->rect().left());
+  rect.setRight(view->viewport()->rect().right());
+  highlight_->setGeometry(rect);
+  highlight_->raise();
+  highlight_->show();
+}
+
+void DropTargets::HideHighlight() {
+  if (highlight_) highlight_->hide();
+}
+
+bool DropTargets::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::DragLeave && type != QEvent::Drop)
+    return QObject::eventFilter(watched, event);
+  if (type == QEvent::DragLeave) {
+    HideHighlight();
+    return true;
+  }
+
+  bool (DropTargets::*over)(const DragState&) = nullptr;
+  void (DropTargets::*drop)(const DragState&) = nullptr;
+  if (watched == window_.TreeView1->viewport()) {
+    over = &DropTargets::TreeView1DragOver;
+    drop = &DropTargets::TreeView1DragDrop;
+  } else if (watched == window_.ListView1->viewport()) {
+    over = &DropTargets::ListView1DragOver;
+    drop = &DropTargets::ListView1DragDrop;
+  } else if (watched == window_.ListView2->viewport()) {
+    over = &DropTargets::ListView2DragOver;
+    drop = &DropTargets::ListView2DragDrop;
+  } else {
+    return QObject::eventFilter(watched, event);
+  }
+
+  auto* dropEvent = static_cast<QDropEvent*>(event);
+  const DragState drag{dropEvent->source(), dropEvent->position().toPoint(), dropEvent->mimeData()};
+  // Always a copy: a move answer would have the dragging view take its items out by itself,
+  // and files dragged from elsewhere stay where they are.
+  const auto take = [dropEvent] {
+    dropEvent->setDropAction(Qt::CopyAction);
+    dropEvent->accept();
+  };
+  if (type == QEvent::Drop) {
+    HideHighlight();
+    take();
+    try {
+      (this->*drop)(drag);
+    } catch (const std::exception& failure) {
+      window_.UserInteraction().Error(failure.what());
+    }
+    return true;
+  }
+  const bool here = (this->*over)(drag);
+  // Entering over an item that takes nothing must not refuse the whole view: further moves
+  // come only after an accepted enter.
+  const bool somewhere = type == QEvent::DragEnter && Classify(drag) != Source::Unknown;
+  if (here || somewhere)
+    take();
+  else
+    dropEvent->ignore();
+  return true;
+}
+
+}  // namespace voluminar::ui
+
+namespace voluminar::ui {
+
+void TfrmMain::ConnectDragAndDrop() {
+  auto* drops = new DropTargets(*this, {[this]() -> TCindervale& { return *FProject; }, [this] { FModified = true; }});
+  for (QTreeWidget* source : {TreeView1, ListView1}) {
+    source->setDragEnabled(true);
+    source->setDefaultDropAction(Qt::CopyAction);
+  }
+  for (QTreeWidget* target : {TreeView1, ListView1, ListView2}) {
+    target->setAcceptDrops(true);
+    target->viewport()->setAcceptDrops(true);
+    target->viewport()->installEventFilter(drops);
+  }
+}
+
+}  // namespace voluminar::ui
