@@ -6,12 +6,18 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <memory>
 
 class QAbstractItemView;
+class QAction;
 class QComboBox;
 class QFileSystemModel;
 class QMenu;
+class QModelIndex;
 class QToolBar;
+class QToolButton;
+class QUrl;
 
 namespace voluminar {
 class Interaction;
@@ -30,8 +36,10 @@ class TExplorerPane : public QWidget {
   explicit TExplorerPane(Interaction& interaction, QWidget* parent = nullptr);
   ~TExplorerPane() override;
 
-  // The folder the list shows; empty when it shows no plain folder.
+  // The folder the list shows; empty when it shows no plain folder (the top of the file
+  // system, above "/").
   QString CurrentFolderPath() const;
+  // Shows path when it is a folder; an empty path shows the top. Anything else is ignored.
   void SetCurrentFolder(const QString& path);
   // Full paths of the selected items, in list order.
   QStringList SelectedPaths() const;
@@ -40,17 +48,27 @@ class TExplorerPane : public QWidget {
   // The view that shows the list now; its selection is the pane's.
   QAbstractItemView* ShellListView1() const;
   ViewStyle CurrentViewStyle() const;
+  // The list's model; it is replaced by every refresh.
+  QFileSystemModel* ListModel() const;
 
   // Widths of the list's first four columns, which the settings keep.
   std::array<int, kColumns> ColumnWidths() const;
   void SetColumnWidths(const std::array<int, kColumns>& widths);
   // The folder box follows the tree pane's width.
   void SetComboWidth(int width);
+  // How a file is opened by a double-click or Enter; the desktop's handler unless set.
+  void SetUrlOpener(std::function<void(const QUrl&)> opener);
 
   // The pane's tool bar, folder box and context menu.
   QToolBar* tlbrButtons = nullptr;
   QComboBox* ShellComboBox1 = nullptr;
   QMenu* PopupMenu2 = nullptr;
+  QAction* btnCreateFolder = nullptr;
+  QAction* tlbtnDel = nullptr;
+  QAction* tlbtnRefresh = nullptr;
+  QAction* tlbtnUp = nullptr;
+  QToolButton* tlbtnViews = nullptr;
+  QMenu* pmnuViews = nullptr;
 
  public slots:
   void btnCreateFolderClick();
@@ -61,13 +79,29 @@ class TExplorerPane : public QWidget {
 
  private:
   struct Widgets;
+  void CreateToolBar();
+  void CreateViews();
+  void CreatePopupMenu();
+  void InstallModel();
+  void ShowFolder();
+  void FillFolderBox();
+  void ItemActivated(const QModelIndex& index);
+  void RenameSelected();
+  // The guard of New folder and Delete: false, after saying why, when the current folder
+  // cannot be changed; false silently when there is none.
+  bool CurrentFolderChangeable();
+
   Interaction& interaction_;
-  Widgets* widgets_ = nullptr;  // owned through Qt's parent chain
+  std::unique_ptr<Widgets> widgets_;  // the widgets themselves belong to Qt's parent chain
 };
 
 // The first free path of folder/base, then "base 1", "base 2", ...: only folders count.
 QString UniqueFolderPath(const QString& folder, const QString& base);
-// Deletes a file or a folder with all its contents, for good. True when it is gone.
+// Deletes a file or a folder with all its contents, for good; a symbolic link goes as a link,
+// its target stays. True when this call removed it.
 bool DeletePath(const QString& path);
+// Whether files may be made and deleted in path: a folder on a real file system that we may
+// write to.
+bool IsChangeableFolder(const QString& path);
 
 }  // namespace voluminar::ui

@@ -324,14 +324,12 @@ void TfrmMain::CreateCentralArea() {
   Splitter1->setStretchFactor(0, 0);  // the tree keeps its width when the window grows
   Splitter1->setStretchFactor(1, 1);
 
-  // The explorer pane's place. Its browsing comes with a later version; until then it says so.
+  // The explorer pane's frame; the pane itself needs the window's interaction, which FormCreate
+  // makes, and moves in then.
   auto* explorer = new QFrame;
   explorer->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   auto* explorerLayout = new QVBoxLayout(explorer);
-  auto* notYet = new QLabel("The file explorer is not available in this version.");
-  notYet->setAlignment(Qt::AlignCenter);
-  notYet->setEnabled(false);
-  explorerLayout->addWidget(notYet);
+  explorerLayout->setContentsMargins(0, 0, 0, 0);
   Panel2 = explorer;
   Panel2->setMinimumHeight(80);
 

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,13 +13,16 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTreeWidget>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "core/model/cindervale.h"
 #include "ui/app_globals.h"
+#include "ui/dialog_runner.h"
 #include "ui/drive_settings.h"
+#include "ui/explorer_pane.h"
 #include "ui/ini_file.h"
 #include "ui/main_window.h"
 #include "ui/progress_gauge.h"
@@ -69,6 +73,9 @@ void TfrmMain::FormCreate() {
   FProject = std::make_unique<TCindervale>(*FInteraction, FGauge.get());
   Project = FProject.get();
   FShell = std::make_unique<ShellInfo>();
+  Explorer = new TExplorerPane(*FInteraction, Panel2);
+  Panel2->layout()->addWidget(Explorer);
+  Explorer->SetUrlOpener([this](const QUrl& url) { Dialogs().OpenUrl(url); });
   setWindowState(Qt::WindowMaximized);
   AppFolder = QCoreApplication::applicationDirPath();
   if (!AppFolder.endsWith('/')) AppFolder += '/';
@@ -86,6 +93,7 @@ void TfrmMain::LoadSettings() {
     if (visible) acBrowsePanelExecute();
     for (int column = 0; column < kExplorerColumns; ++column)
       FExplorerColumnWidths[column] = StoredSize(ini, "File Explorer", PanelKey(column), FExplorerColumnWidths[column]);
+    Explorer->SetColumnWidths(FExplorerColumnWidths);
     FTreeWidth = StoredSize(ini, "TreeView", "Width", 250);
     FDriveSettings = ReadDriveSettings(ini);
     for (int column = 0; column < 4; ++column) {
@@ -118,6 +126,7 @@ void TfrmMain::FormShow() {
 void TfrmMain::FormClose() {
   try {
     TIniFile ini(ToEngine(FSettingsFile));
+    FExplorerColumnWidths = Explorer->ColumnWidths();
     ini.WriteBool("File Explorer", "Visible", !Panel2->isHidden());
     ini.WriteInteger("File Explorer", "Height", ExplorerHeight());
     for (int column = 0; column < kExplorerColumns; ++column)
@@ -180,7 +189,9 @@ void TfrmMain::ApplyExplorerHeight() {
 
 void TfrmMain::Splitter1Moved() {
   FTreeWidth = TreeWidth();
-  Panel4->setFixedWidth(std::max(0, Splitter1->handle(1)->x() - 5));
+  const int treeEdge = std::max(0, Splitter1->handle(1)->x() - 5);
+  Panel4->setFixedWidth(treeEdge);
+  Explorer->SetComboWidth(treeEdge);
 }
 
 void TfrmMain::UpdateTotals() {

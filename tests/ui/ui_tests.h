@@ -8,4 +8,5 @@ int RunDialogTests(int argc, char** argv);
 int RunDataViewTests(int argc, char** argv);
 int RunAudioViewTests(int argc, char** argv);
 int RunDriveWindowTests(int argc, char** argv);
+int RunExplorerPaneTests(int argc, char** argv);
 int RunDragDropTests(int argc, char** argv);

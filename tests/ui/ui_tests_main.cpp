@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   failures += RunDataViewTests(argc, argv);
   failures += RunAudioViewTests(argc, argv);
   failures += RunDriveWindowTests(argc, argv);
+  failures += RunExplorerPaneTests(argc, argv);
   failures += RunDragDropTests(argc, argv);
   return failures == 0 ? 0 : 1;
 }
