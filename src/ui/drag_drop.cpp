@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QUrl>
@@ -25,6 +26,17 @@ bool CarriesLocalFiles(const QMimeData* mime) {
 
 bool IsView(const QObject* source, const QTreeWidget* view) {
   return source && (source == view || source == view->viewport());
+}
+
+// The views take every drag event themselves, so their own scrolling near the edges is gone:
+// a step per move there, so items out of sight can be reached.
+void ScrollNearEdge(QTreeWidget& view, QPoint at) {
+  constexpr int kEdge = 16;
+  QScrollBar* bar = view.verticalScrollBar();
+  if (at.y() < kEdge)
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  else if (at.y() > view.viewport()->height() - kEdge)
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
 }
 
 }  // namespace
@@ -102,13 +114,17 @@ bool DropTargets::eventFilter(QObject* watched, QEvent* event) {
 
   bool (DropTargets::*over)(const DragState&) = nullptr;
   void (DropTargets::*drop)(const DragState&) = nullptr;
+  QTreeWidget* view = nullptr;
   if (watched == window_.TreeView1->viewport()) {
+    view = window_.TreeView1;
     over = &DropTargets::TreeView1DragOver;
     drop = &DropTargets::TreeView1DragDrop;
   } else if (watched == window_.ListView1->viewport()) {
+    view = window_.ListView1;
     over = &DropTargets::ListView1DragOver;
     drop = &DropTargets::ListView1DragDrop;
   } else if (watched == window_.ListView2->viewport()) {
+    view = window_.ListView2;
     over = &DropTargets::ListView2DragOver;
     drop = &DropTargets::ListView2DragDrop;
   } else {
@@ -133,6 +149,7 @@ bool DropTargets::eventFilter(QObject* watched, QEvent* event) {
     }
     return true;
   }
+  if (type == QEvent::DragMove) ScrollNearEdge(*view, drag.position);
   const bool here = (this->*over)(drag);
   // Entering over an item that takes nothing must not refuse the whole view: further moves
   // come only after an accepted enter.
