@@ -107,6 +107,7 @@ void DropTargets::ListView1DragDrop(const DragState& drag) {
 bool DropTargets::TreeView1DragOver(const DragState& drag) {
   QTreeWidgetItem* node = IsDataShown() ? window_.TreeView1->itemAt(drag.position) : nullptr;
   const TDirRec* folder = NodeOf(node);
+  ExpandWhenResting(node);
   if (!folder) {
     HideHighlight();
     return false;

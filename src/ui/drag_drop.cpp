@@ -7,12 +7,14 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
 #include "core/model/cindervale.h"
 #include "ui/explorer_pane.h"
 #include "ui/main_window.h"
+#include "ui/node_item.h"
 
 namespace voluminar::ui {
 namespace {
@@ -42,7 +44,30 @@ void ScrollNearEdge(QTreeWidget& view, QPoint at) {
 }  // namespace
 
 DropTargets::DropTargets(TfrmMain& window, ProjectAccess access)
-    : QObject(&window), window_(window), access_(std::move(access)) {}
+    : QObject(&window), window_(window), access_(std::move(access)), expandTimer_(new QTimer(this)) {
+  expandTimer_->setSingleShot(true);
+  expandTimer_->setInterval(800);
+  connect(expandTimer_, &QTimer::timeout, this, [this] {
+    // Found again by its folder: the tree may have been rebuilt meanwhile.
+    if (QTreeWidgetItem* node = expandFolder_ ? TreeItemOf(expandFolder_) : nullptr) node->setExpanded(true);
+    expandFolder_ = nullptr;
+  });
+}
+
+void DropTargets::ExpandWhenResting(QTreeWidgetItem* node) {
+  const TDirRec* folder = node && node->childCount() > 0 && !node->isExpanded() ? NodeOf(node) : nullptr;
+  if (folder == expandFolder_) return;
+  expandFolder_ = folder;
+  if (folder)
+    expandTimer_->start();
+  else
+    expandTimer_->stop();
+}
+
+void DropTargets::StopExpanding() {
+  expandFolder_ = nullptr;
+  expandTimer_->stop();
+}
 
 DropTargets::Source DropTargets::Classify(const DragState& drag) const {
   if (!drag.source) return CarriesLocalFiles(drag.mime) ? Source::OtherProgram : Source::Unknown;
@@ -109,6 +134,7 @@ bool DropTargets::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
   if (type == QEvent::DragLeave) {
     HideHighlight();
+    StopExpanding();
     return true;
   }
 
@@ -141,6 +167,7 @@ bool DropTargets::eventFilter(QObject* watched, QEvent* event) {
   };
   if (type == QEvent::Drop) {
     HideHighlight();
+    StopExpanding();
     take();
     try {
       (this->*drop)(drag);

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QMimeData;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -69,6 +70,10 @@ class DropTargets : public QObject {
   QStringList DraggedPaths(Source source, const QMimeData* mime) const;
   bool IsDataShown() const;
   void ShowHighlight(QTreeWidget* view, QTreeWidgetItem* item);
+  // A collapsed tree node the cursor rests on opens after a moment, so a drag can reach the
+  // folders below it.
+  void ExpandWhenResting(QTreeWidgetItem* node);
+  void StopExpanding();
 
   // Adds path from disk into folder when check says its name is free; true when added.
   bool AddPath(TDirRec* folder, const QString& path, const std::function<bool(const QString&)>& check);
@@ -84,6 +89,8 @@ class DropTargets : public QObject {
   TfrmMain& window_;
   ProjectAccess access_;
   QPointer<QFrame> highlight_;
+  QTimer* expandTimer_ = nullptr;
+  const TDirRec* expandFolder_ = nullptr;
 };
 
 }  // namespace voluminar::ui
