@@ -80,6 +80,8 @@ struct TExplorerPane::Widgets {
   QAction* popupDelete = nullptr;
   QAction* popupRename = nullptr;
   QAction* popupSeparator = nullptr;
+  // The style's own pictures: the desktop's icon theme may have none (a bare X server).
+  QFileIconProvider iconProvider;
   ViewStyle style = ViewStyle::Details;
   QString folder;
   std::function<void(const QUrl&)> openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -101,7 +103,8 @@ TExplorerPane::TExplorerPane(Interaction& interaction, QWidget* parent)
   SetCurrentFolder(QDir::homePath());
 }
 
-TExplorerPane::~TExplorerPane() = default;
+// The models' reader threads use the icon provider, which goes with widgets_: they go first.
+TExplorerPane::~TExplorerPane() { qDeleteAll(findChildren<ExplorerFileModel*>(Qt::FindDirectChildrenOnly)); }
 
 void TExplorerPane::CreateToolBar() {
   tlbrButtons = new QToolBar(this);
@@ -193,6 +196,8 @@ void TExplorerPane::CreateViews() {
       auto* up = new QShortcut(key, view, nullptr, nullptr, Qt::WidgetShortcut);
       connect(up, &QShortcut::activated, this, &TExplorerPane::tlbtnUpClick);
     }
+    auto* remove = new QShortcut(QKeySequence(QKeySequence::Delete), view, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, &TExplorerPane::tlbtnDelClick);
   }
   auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
   connect(refresh, &QShortcut::activated, this, &TExplorerPane::tlbtnRefreshClick);
@@ -227,6 +232,7 @@ void TExplorerPane::InstallModel() {
   const int sortColumn = old ? w.details->header()->sortIndicatorSection() : 0;
 
   w.model = new ExplorerFileModel(interaction_, this);
+  w.model->setIconProvider(&w.iconProvider);
   w.model->setRootPath(w.folder);
   w.details->setModel(w.model);
   w.icons->setModel(w.model);
@@ -399,10 +405,12 @@ void TExplorerPane::pmLargeIconsClick(ViewStyle style) {
     icons.setWrapping(true);
     icons.setFlow(style == ViewStyle::List ? QListView::TopToBottom : QListView::LeftToRight);
     icons.setIconSize(large ? QSize(32, 32) : QSize(16, 16));
-    icons.setGridSize(large ? QSize(96, 72) : style == ViewStyle::SmallIcons ? QSize(180, 22) : QSize());
+    // Only the large icons sit on a grid, whose cells cut long names; small ones take the width
+    // of their names so that none runs into its neighbour.
+    icons.setGridSize(large ? QSize(96, 72) : QSize());
     icons.setWordWrap(large);
     icons.setTextElideMode(Qt::ElideRight);
-    icons.setSpacing(large ? 0 : 2);
+    icons.setSpacing(large ? 0 : style == ViewStyle::SmallIcons ? 6 : 2);
     SetUpListBehaviour(icons);
     w.stack->setCurrentWidget(&icons);
   }

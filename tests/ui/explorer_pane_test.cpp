@@ -285,7 +285,9 @@ class ExplorerPaneTest : public QObject {
     MakeFile(fixture.Path("a.txt"));
     MakeFolder(fixture.Path("dir"));
     if (selected) Select(fixture.pane, {fixture.Path("a.txt"), fixture.Path("dir")});
-    fixture.pane.tlbtnDelClick();
+    QVERIFY(fixture.ready);
+    fixture.pane.ShellListView1()->setFocus();
+    QTest::keyClick(fixture.pane.ShellListView1(), Qt::Key_Delete);  // as the Delete button
     QCOMPARE(BoxTexts(fixture.interaction), boxes);
     QVERIFY(QFileInfo(fixture.Path("a.txt")).isFile());
     QVERIFY(QFileInfo(fixture.Path("dir")).isDir());
