@@ -23,6 +23,8 @@ inline constexpr const char* kStartingQuickErase = "Starting quick erase ...";
 inline constexpr const char* kVerifying = "Verifying ...";
 inline constexpr const char* kVerifyPassed = "Verify passed";
 inline constexpr const char* kVerifyCancelled = "Verify cancelled";
+inline constexpr const char* kCannotReadTrackInformation = "Can not read track information.";
+inline constexpr const char* kCannotReadDiscInformation = "Can not read disc information.";
 
 inline std::string CannotOpenDriveMessage(const std::string& device) { return "Can not open drive " + device; }
 

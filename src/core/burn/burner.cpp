@@ -156,7 +156,11 @@ bool Burner::WriteImageFile(const std::string& fileName, bool testWrite) {
 
 bool Burner::CheckDisc(uint32_t sectors) {
   TDiscInfo info;
-  if (!GetDiscInfo(ctx_, entry_, info)) return false;
+  if (!GetDiscInfo(ctx_, entry_, info)) {
+    // A drive that names no profile has said nothing yet; the other failures spoke for themselves.
+    if (info.DiscType == -1) ctx_.interaction.Error(burn::kCannotReadDiscInformation);
+    return false;
+  }
   if (!info.Blank) {
     ctx_.interaction.Error(burn::kDiscNotEmpty);
     return false;
@@ -210,9 +214,13 @@ bool Burner::WriteTrack(const std::string& dataFile, std::size_t trackIndex, uin
   // blocks, in front of an audio track a pregap, as it sees fit. Its next writable address
   // where it gives one, else the track's start.
   std::array<uint8_t, kTrackInformationLength> information{};
-  if (!DriveAnswered(ctx_, ReadTrackInformation(ctx_, entry_, trackNumber, information))) return false;
+  // The call reports only a command that never reached the drive; a refusal is said here.
+  const bool answered = DriveAnswered(ctx_, ReadTrackInformation(ctx_, entry_, trackNumber, information));
   const std::size_t stated = 2u + ReadBigEndian16(information.data());
-  if (stated < 12) return false;
+  if (!answered || stated < 12) {
+    interaction.Error(burn::kCannotReadTrackInformation);
+    return false;
+  }
   const bool nextWritableGiven = stated >= 16 && (information[7] & 0x01) != 0;
   const uint32_t startLba = ReadBigEndian32(&information[nextWritableGiven ? 12 : 8]);
   uint32_t nextLba = startLba;
@@ -284,12 +292,13 @@ bool Burner::WriteTrack(const std::string& dataFile, std::size_t trackIndex, uin
   if (!SyncCache(ctx_, entry_, true, nextLba, lastCount)) return false;
   if (cancelled) return false;
   written_.push_back({track, startLba, offset});
-  if (testWrite) return true;
 
+  // A test write closes its tracks and session too: the drive places a track only after the
+  // last one is closed, and the session's close ends its simulation, the disc still blank.
   burn::WaitUntilDriveReady(ctx_, entry_);
   if (!CloseSession(ctx_, entry_, false, trackNumber)) return false;
   if (lastOfSession) {
-    burn::LogLine(log_, LogKind::Information, burn::kLeadInAndLeadOut);
+    if (!testWrite) burn::LogLine(log_, LogKind::Information, burn::kLeadInAndLeadOut);
     if (!CloseSession(ctx_, entry_, true, 1)) return false;
   }
   return true;

@@ -102,6 +102,43 @@ struct PartialFailure {
   uint32_t transferred;
 };
 
+// A test write goes through the motions on this copy of the medium's track state: tracks open,
+// grow and close and the next writable address moves on, while the medium and its file keep
+// what they had.
+struct Simulation {
+  WriteParameters write;  // the page that asked for the test write; the file keeps the old one
+  std::vector<MediumTrack> tracks;
+  uint32_t closedSessions = 0;
+  DiscStatus status = DiscStatus::Empty;
+};
+
+// Closes on m what CLOSE TRACK/SESSION names; true when m changed.
+bool CloseOn(Medium& m, uint8_t function, uint32_t number) {
+  const bool open = !m.tracks.empty() && m.tracks.back().open;
+  switch (function) {
+    case 1:
+      if (open && m.tracks.back().number == number) {
+        m.tracks.back().open = false;
+        return true;
+      }
+      if (number >= 1 && number <= m.tracks.size()) return false;  // closed already
+      throw sense::kInvalidField;
+    case 2:
+    case 5:
+    case 6: {
+      if ((function != 2) && !IsDvd(m.type)) throw sense::kInvalidField;
+      if (m.tracks.empty() || m.status == DiscStatus::Complete || m.closedSessions >= m.tracks.back().session)
+        throw sense::kSequenceError;
+      m.tracks.back().open = false;
+      m.closedSessions = m.tracks.back().session;
+      const bool nextAllowed = function == 2 && m.write.multiSession == 3;
+      m.status = nextAllowed ? DiscStatus::Appendable : DiscStatus::Complete;
+      return true;
+    }
+    default: throw sense::kInvalidField;
+  }
+}
+
 }  // namespace
 
 // Blocks a run of writes may add to the open track before the medium file says so: a reader
@@ -146,7 +183,8 @@ struct EmulatedDrive::State {
   FileSignature signature;
   std::optional<CheckCondition> pendingSense;
   std::map<std::string, std::unique_ptr<FileDescriptor>> readers;
-  uint32_t testWriteEnd = 0;  // the block after the last one a test write went through
+  std::optional<Simulation> simulation;  // while the write parameters say test write
+  Medium seen;                           // what Seen() last put together
   // The recording file, open across the writes of a track rather than once per request.
   std::string recordingPath;
   std::unique_ptr<FileDescriptor> recording;
@@ -170,8 +208,25 @@ struct EmulatedDrive::State {
   }
   StoredRun ahead;
 
+  // The medium as commands see it: during a test write with the simulated tracks.
+  const Medium& Seen() {
+    if (!simulation) return medium;
+    seen = medium;
+    seen.write = simulation->write;
+    seen.tracks = simulation->tracks;
+    seen.closedSessions = simulation->closedSessions;
+    seen.status = simulation->status;
+    return seen;
+  }
+
+  // The simulated tracks go; a test write still asked for starts again from the medium.
+  void RestartSimulation() {
+    if (simulation) simulation = Simulation{simulation->write, medium.tracks, medium.closedSessions, medium.status};
+  }
+
   void Load() {
     medium = ReadMediumFile(path);
+    RestartSimulation();
     signature = SignatureOf(path).value_or(FileSignature{});
     readers.clear();
     recording.reset();
@@ -405,26 +460,25 @@ uint32_t EmulatedDrive::State::ReadCd(const ScsiCommand& command, uint8_t* buffe
 }
 
 uint32_t EmulatedDrive::State::Write10(const ScsiCommand& command, const uint8_t* buffer, uint32_t length) {
-  if (medium.drive != DriveModel::Recorder) throw sense::kInvalidOpcode;
-  if (IsPressed(medium.type)) throw sense::kCannotWriteMedium;
-  if (medium.status == DiscStatus::Complete) throw sense::kInvalidWriteAddress;
+  const Medium& m = Seen();
+  if (m.drive != DriveModel::Recorder) throw sense::kInvalidOpcode;
+  if (IsPressed(m.type)) throw sense::kCannotWriteMedium;
+  if (m.status == DiscStatus::Complete) throw sense::kInvalidWriteAddress;
   const uint32_t lba = Cdb32(command, 2);
   const uint32_t count = Cdb16(command, 7);
-  const bool cd = IsCd(medium.type);
-  const uint8_t blockType = medium.write.dataBlockType;
+  const bool cd = IsCd(m.type);
+  const uint8_t blockType = m.write.dataBlockType;
   const std::size_t blockLength = cd ? CdWriteBlockLength(blockType) : 2048;
   if (blockLength == 0 || static_cast<uint64_t>(count) * blockLength > length) throw sense::kInvalidField;
   if (count == 0) return 0;
 
-  const bool open = !medium.tracks.empty() && medium.tracks.back().open;
-  const InvisibleTrack next = NextTrack(medium);
-  const uint32_t writable = open ? medium.tracks.back().End() : next.start;
-  // A test write records nothing, yet goes on from where its last block would have gone.
-  const bool testWriteGoesOn = medium.write.testWrite && lba > writable && lba == testWriteEnd;
-  if (lba != writable && !testWriteGoesOn) throw sense::kInvalidWriteAddress;
-  if (static_cast<uint64_t>(lba) + count > medium.capacity) throw sense::kOutOfRange;
-  const SectorMode mode = cd ? ModeOfWrittenTrack(blockType, medium.write.trackMode, buffer) : SectorMode::Mode1;
-  if (open && medium.tracks.back().mode != mode) throw sense::kIllegalTrackMode;
+  const bool open = !m.tracks.empty() && m.tracks.back().open;
+  const InvisibleTrack next = NextTrack(m);
+  const uint32_t writable = open ? m.tracks.back().End() : next.start;
+  if (lba != writable) throw sense::kInvalidWriteAddress;
+  if (static_cast<uint64_t>(lba) + count > m.capacity) throw sense::kOutOfRange;
+  const SectorMode mode = cd ? ModeOfWrittenTrack(blockType, m.write.trackMode, buffer) : SectorMode::Mode1;
+  if (open && m.tracks.back().mode != mode) throw sense::kIllegalTrackMode;
 
   uint32_t writeCount = count;
   std::optional<CheckCondition> fault;
@@ -436,8 +490,19 @@ uint32_t EmulatedDrive::State::Write10(const ScsiCommand& command, const uint8_t
         break;
       }
   // A test write goes through the motions and records nothing.
-  if (medium.write.testWrite) {
-    testWriteEnd = lba + writeCount;
+  if (simulation) {
+    if (!open) {
+      MediumTrack track;
+      track.number = next.number;
+      track.session = next.session;
+      track.mode = mode;
+      track.start = next.start;
+      track.open = true;
+      track.sectorSize = cd ? 2352 : 2048;
+      simulation->tracks.push_back(track);
+      simulation->status = DiscStatus::Appendable;
+    }
+    simulation->tracks.back().length += writeCount;
     if (fault) throw PartialFailure{*fault, static_cast<uint32_t>(writeCount * blockLength)};
     return static_cast<uint32_t>(count * blockLength);
   }
@@ -520,33 +585,19 @@ void EmulatedDrive::State::Close(const ScsiCommand& command) {
   if (IsPressed(medium.type)) throw sense::kCannotWriteMedium;
   const uint8_t function = command.cdb[2] & 7;
   const uint32_t number = Cdb16(command, 4);
-  if (medium.write.testWrite) return;
-  const bool open = !medium.tracks.empty() && medium.tracks.back().open;
-  switch (function) {
-    case 1:
-      if (open && medium.tracks.back().number == number) {
-        medium.tracks.back().open = false;
-        Save();
-        return;
-      }
-      if (number >= 1 && number <= medium.tracks.size()) return;  // closed already
-      throw sense::kInvalidField;
-    case 2:
-    case 5:
-    case 6: {
-      if ((function != 2) && !IsDvd(medium.type)) throw sense::kInvalidField;
-      if (medium.tracks.empty() || medium.status == DiscStatus::Complete ||
-          medium.closedSessions >= medium.tracks.back().session)
-        throw sense::kSequenceError;
-      medium.tracks.back().open = false;
-      medium.closedSessions = medium.tracks.back().session;
-      const bool nextAllowed = function == 2 && medium.write.multiSession == 3;
-      medium.status = nextAllowed ? DiscStatus::Appendable : DiscStatus::Complete;
-      Save();
-      return;
-    }
-    default: throw sense::kInvalidField;
+  if (!simulation) {
+    if (CloseOn(medium, function, number)) Save();
+    return;
   }
+  Medium work = Seen();
+  if (!CloseOn(work, function, number)) return;
+  // Closing a session ends what a test write went through.
+  if (work.closedSessions != simulation->closedSessions) {
+    RestartSimulation();
+    return;
+  }
+  simulation->tracks = std::move(work.tracks);
+  simulation->status = work.status;
 }
 
 void EmulatedDrive::State::Blank(const ScsiCommand& command) {
@@ -561,6 +612,7 @@ void EmulatedDrive::State::Blank(const ScsiCommand& command) {
   medium.tracks.clear();
   medium.closedSessions = 0;
   medium.status = DiscStatus::Empty;
+  RestartSimulation();
   Save();
 }
 
@@ -571,6 +623,8 @@ void EmulatedDrive::State::StartStop(const ScsiCommand& command) {
   if (!start && medium.locked) throw sense::kRemovalPrevented;
   if (medium.trayOpen == !start) return;
   medium.trayOpen = !start;
+  // The disc leaves: so does what a test write went through on it.
+  RestartSimulation();
   Save();
 }
 
@@ -610,7 +664,7 @@ uint32_t EmulatedDrive::State::Dispatch(const ScsiCommand& command, uint8_t* buf
     case 0x03: return Give(RequestSense(), command.cdb[4], buffer, length);
     case 0x12:            // INQUIRY
       if (command.cdb[1] & 0x01) throw sense::kInvalidField;
-      return Give(InquiryReply(medium), Cdb16(command, 3), buffer, length);
+      return Give(InquiryReply(Seen()), Cdb16(command, 3), buffer, length);
     case 0x1B: StartStop(command); return 0;
     case 0x1E: {  // PREVENT/ALLOW MEDIUM REMOVAL
       const bool lock = (command.cdb[4] & 0x01) != 0;
@@ -620,7 +674,7 @@ uint32_t EmulatedDrive::State::Dispatch(const ScsiCommand& command, uint8_t* buf
       }
       return 0;
     }
-    case 0x25: return Give(CapacityReply(medium), 8, buffer, length);
+    case 0x25: return Give(CapacityReply(Seen()), 8, buffer, length);
     case 0x28: return Read10(command, buffer, length);
     case 0x2A: return Write10(command, buffer, length);
     case 0x35: return 0;  // SYNCHRONIZE CACHE: the pending blocks and the medium file went out above
@@ -629,34 +683,45 @@ uint32_t EmulatedDrive::State::Dispatch(const ScsiCommand& command, uint8_t* buf
       // Drives of the ATAPI era still take the format in the top bits of byte 9.
       if (format == 0 && (command.cdb[9] >> 6) != 0) format = command.cdb[9] >> 6;
       const bool msf = (command.cdb[1] & 0x02) != 0;
-      return Give(TocReply(medium, format, msf, command.cdb[6]), Cdb16(command, 7), buffer, length);
+      return Give(TocReply(Seen(), format, msf, command.cdb[6]), Cdb16(command, 7), buffer, length);
     }
     case 0x46:  // GET CONFIGURATION
       if ((command.cdb[1] & 3) == 3) throw sense::kInvalidField;
-      return Give(ConfigurationReply(medium, command.cdb[1] & 3, Cdb16(command, 2)), Cdb16(command, 7), buffer, length);
+      return Give(ConfigurationReply(Seen(), command.cdb[1] & 3, Cdb16(command, 2)), Cdb16(command, 7), buffer, length);
     case 0x4A:  // GET EVENT STATUS NOTIFICATION
       if ((command.cdb[1] & 0x01) == 0) throw sense::kInvalidField;
-      return Give(EventStatusReply(medium, command.cdb[4]), Cdb16(command, 7), buffer, length);
+      return Give(EventStatusReply(Seen(), command.cdb[4]), Cdb16(command, 7), buffer, length);
     case 0x51:  // READ DISC INFORMATION
       if ((command.cdb[1] & 7) != 0) throw sense::kInvalidField;
-      return Give(DiscInformationReply(medium), Cdb16(command, 7), buffer, length);
+      return Give(DiscInformationReply(Seen()), Cdb16(command, 7), buffer, length);
     case 0x52:  // READ TRACK INFORMATION
-      return Give(TrackInformationReply(medium, command.cdb[1] & 3, Cdb32(command, 2)), Cdb16(command, 7), buffer, length);
+      return Give(TrackInformationReply(Seen(), command.cdb[1] & 3, Cdb32(command, 2)), Cdb16(command, 7), buffer, length);
     case 0x55: {  // MODE SELECT(10)
       if (command.cdb[1] & 0x01) throw sense::kInvalidField;
       const uint32_t listLength = Cdb16(command, 7);
       if (listLength > length) throw sense::kInvalidField;
-      medium.write = ParseModeSelect(medium, buffer, listLength);
+      const WriteParameters page = ParseModeSelect(Seen(), buffer, listLength);
+      if (page.testWrite) {
+        // The page goes no further than the drive's memory: the medium file never changes
+        // during a test write, and a drive opened later writes for real until told otherwise.
+        if (simulation)
+          simulation->write = page;
+        else
+          simulation = Simulation{page, medium.tracks, medium.closedSessions, medium.status};
+        return listLength;
+      }
+      simulation.reset();
+      medium.write = page;
       Save();
       return listLength;
     }
     case 0x5A:  // MODE SENSE(10)
-      return Give(ModeSenseReply(medium, command.cdb[2] & 0x3F, command.cdb[2] >> 6), Cdb16(command, 7), buffer, length);
+      return Give(ModeSenseReply(Seen(), command.cdb[2] & 0x3F, command.cdb[2] >> 6), Cdb16(command, 7), buffer, length);
     case 0x5B: Close(command); return 0;
     case 0xA1: Blank(command); return 0;
     case 0xAD:  // READ DVD STRUCTURE
       if (command.cdb[6] != 0) throw sense::kInvalidField;
-      return Give(DvdStructureReply(medium, command.cdb[7]), Cdb16(command, 8), buffer, length);
+      return Give(DvdStructureReply(Seen(), command.cdb[7]), Cdb16(command, 8), buffer, length);
     case 0xBB: {  // SET CD SPEED
       const uint16_t read = Cdb16(command, 2), write = Cdb16(command, 4);
       medium.readSpeed = read == 0xFFFF ? 0 : read;
@@ -664,7 +729,7 @@ uint32_t EmulatedDrive::State::Dispatch(const ScsiCommand& command, uint8_t* buf
       Save();
       return 0;
     }
-    case 0xBD: return Give(MechanismStatusReply(medium), Cdb16(command, 8), buffer, length);
+    case 0xBD: return Give(MechanismStatusReply(Seen()), Cdb16(command, 8), buffer, length);
     case 0xBE: return ReadCd(command, buffer, length);
     default: throw sense::kInvalidOpcode;
   }

@@ -5,7 +5,8 @@
 // consistent after every command (a burned medium survives a restart; during a run of writes
 // it holds the latest blocks in a buffer as a recorder does and the file counts the open
 // track's blocks in steps; the next other command or the drive's end brings both up to
-// date), and can be told to fail.
+// date), and can be told to fail. A test write goes through the motions on simulated tracks
+// held in memory and leaves the medium file as it was.
 
 #include <memory>
 #include <string>

@@ -331,12 +331,70 @@ TEST_F(BurnerTest, TestWriteLeavesTheDiscBlank) {
   ASSERT_EQ(Sent(0x55).size(), 1u);
   EXPECT_EQ(Page(Sent(0x55)[0])[2] & 0x10, 0x10) << "the test write bit";
   EXPECT_EQ(Sent(0x2A).size(), 5u);
-  EXPECT_TRUE(Sent(0x5B).empty()) << "nothing to close";
+  ASSERT_EQ(Sent(0x5B).size(), 2u) << "the drive goes through closing the track and the session";
+  EXPECT_EQ(Sent(0x5B)[0].cdb[2], 1);
+  EXPECT_EQ(Sent(0x5B)[1].cdb[2], 2);
   EXPECT_TRUE(log_.lines.empty()) << "and nothing to verify: " << PrintToString(log_.lines);
   const Medium disc = Disc();
   EXPECT_TRUE(disc.tracks.empty());
   EXPECT_EQ(disc.status, DiscStatus::Empty);
   ExpectTrayLetGo(true);
+}
+
+// A test write of several tracks: the drive must place each after the last, closed, one as if
+// it had been written, and the medium file must come out byte for byte as it went in.
+TEST_F(BurnerTest, TestWritesOfSeveralTracksGoThroughAndLeaveTheMediumFileAsItWas) {
+  Image("audio.bin", Pattern(30 * kRawSectorSize, 21) + Pattern(40 * kRawSectorSize, 22));
+  Image("mixed.bin", Mode1Sectors(Pattern(25 * 2048, 23)) + Pattern(35 * kRawSectorSize, 24));
+  const struct {
+    const char* name;
+    fs::path cue;
+  } cases[] = {
+      {"two audio tracks", Sheet("audio.cue", {"FILE \"audio.bin\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00",
+                                               "TRACK 02 AUDIO", "INDEX 01 00:00:30"})},
+      {"data and audio", Sheet("mixed.cue", {"FILE \"mixed.bin\" BINARY", "TRACK 01 MODE1/2352", "INDEX 01 00:00:00",
+                                             "TRACK 02 AUDIO", "INDEX 01 00:00:25"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InsertBlank(MediumType::CdR);
+    fs::remove(medium_ + ".sectors");  // the real burn of the case before
+    interaction_.boxes.clear();
+    const std::string before = ReadFileBytes(medium_);
+    BurnOptions options;
+    options.testWrite = true;
+    options.eject = false;  // an open tray is the one change the person asks for
+    EXPECT_TRUE(Burn(c.cue, options)) << PrintToString(interaction_.Texts());
+    EXPECT_TRUE(interaction_.boxes.empty()) << PrintToString(interaction_.Texts());
+    EXPECT_EQ(ReadFileBytes(medium_), before);
+    EXPECT_FALSE(fs::exists(medium_ + ".sectors")) << "a test write records nothing";
+    const std::vector<SentCommand> closes = Sent(0x5B);
+    ASSERT_EQ(closes.size(), 3u) << "two tracks and the session";
+    EXPECT_EQ(closes[2].cdb[2], 2);
+    // The simulated tracks are gone: the same image then burns for real from the start.
+    EXPECT_TRUE(Burn(c.cue)) << PrintToString(interaction_.Texts());
+    const Medium burned = Disc();
+    ASSERT_EQ(burned.tracks.size(), 2u);
+    EXPECT_EQ(burned.tracks[0].start, 0u);
+    EXPECT_EQ(burned.status, DiscStatus::Complete);
+  }
+}
+
+// A step of the burn the drive refuses names itself; no burn fails without a reason.
+TEST_F(BurnerTest, ARefusedTrackInformationSaysSo) {
+  for (const bool testWrite : {false, true}) {
+    SCOPED_TRACE(testWrite ? "test write" : "burn");
+    Medium blank = MakeBlankMedium(MediumType::CdR);
+    blank.faults.refusedOpcodes.push_back(0x52);
+    Insert(blank);
+    interaction_.boxes.clear();
+    BurnOptions options;
+    options.testWrite = testWrite;
+    EXPECT_FALSE(Burn(Image("disc.iso", Pattern(20 * 2048, 25)), options));
+    EXPECT_EQ(interaction_.Texts(), std::vector<std::string>{burn::kCannotReadTrackInformation});
+    EXPECT_TRUE(Sent(0x2A).empty());
+    ExpectTrayLetGo(true);
+  }
 }
 
 TEST_F(BurnerTest, CancelStopsWritingAndLetsTheTrayGo) {
