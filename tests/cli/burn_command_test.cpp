@@ -91,6 +91,27 @@ TEST_F(CliBurnTest, TestWritesLeaveTheDiscBlankAndReportTheSpeedTheDriveTook) {
   EXPECT_FALSE(fs::exists(disc + ".sectors")) << "a test write records nothing";
 }
 
+// Cue sheets of several tracks: the recorder places each simulated track after the last.
+TEST_F(CliBurnTest, TestWritesOfSeveralTracksSucceedAndLeaveTheMediumFileAsItWas) {
+  const struct {
+    const char* name;
+    const char* firstTrack;
+  } cases[] = {{"two audio tracks", "AUDIO"}, {"data and audio", "MODE1/2352"}};
+  test::WriteFileBytes(At("two.bin"), std::string(60 * 2352, '\x5A'));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFileBytes(At("two.cue"), std::string("FILE \"two.bin\" BINARY\nTRACK 01 ") + c.firstTrack +
+                                            "\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:00:30\n");
+    const std::string disc = Blank("tracks.medium", "cd-r");
+    const std::string before = test::ReadFileBytes(disc);
+    const CliResult result = Burn(disc, At("two.cue"), {"--test", "-y"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(Says(result, "test write: nothing was recorded")) << result.err;
+    EXPECT_EQ(test::ReadFileBytes(disc), before);
+  }
+  EXPECT_FALSE(fs::exists(At("tracks.medium.sectors")));
+}
+
 TEST_F(CliBurnTest, ANonBlankDiscIsRefusedAndTheTrayIsLeftUnlocked) {
   const std::string disc = Blank("full.medium", "cd-r");
   ASSERT_EQ(Burn(disc, At("source.iso")).status, 0);
