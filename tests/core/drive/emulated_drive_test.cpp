@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "core/drive/medium_create.h"
@@ -471,6 +472,76 @@ TEST_F(EmulatedDriveTest, TestWriteChangesNothing) {
   EXPECT_EQ(Slurp(MediumPath()), before);
   EXPECT_EQ(DiscInformation(*drive).data[2], 0x00);
   EXPECT_FALSE(fs::exists(MediumPath() + ".sectors"));
+}
+
+// A test write goes through the motions: a track grows, closes, and the next one starts after
+// it, while nothing is read back and the medium file (test-write page included) stays as it was.
+TEST_F(EmulatedDriveTest, TestWriteSimulatesTracksAndLeavesTheFileAsItWas) {
+  auto drive = Blank(MediumType::CdR);
+  const std::string before = Slurp(MediumPath());
+  ASSERT_TRUE(SetWriteParameters(*drive, 8, 4, true, true).Good());
+  ASSERT_TRUE(Write10(*drive, 0, 20, Pattern(20, 0)).Good());
+  EXPECT_FALSE(Write10(*drive, 5, 1, Pattern(1, 0)).Good()) << "behind the next writable address";
+  ASSERT_TRUE(Write10(*drive, 20, 10, Pattern(10, 1)).Good());
+  const DriveAnswer open = TrackInformation(*drive, 1);
+  ASSERT_TRUE(open.Good());
+  EXPECT_EQ(open.Be32(12), 30u) << "next writable address";
+  ASSERT_TRUE(CloseTrackOrSession(*drive, false, 1).Good());
+  const DriveAnswer second = TrackInformation(*drive, 2);
+  ASSERT_TRUE(second.Good()) << second.Sense();
+  EXPECT_EQ(second.Be32(8), 30u);
+  ASSERT_TRUE(Write10(*drive, 30, 5, Pattern(5, 2)).Good());
+  EXPECT_EQ(DiscInformation(*drive).data[2] & 0x03, 1) << "appendable while simulated";
+  EXPECT_FALSE(Read10(*drive, 0, 1).Good()) << "nothing was recorded";
+  EXPECT_EQ(Ask(*drive, {0x5A, 0x08, 0x05, 0, 0, 0, 0, 0, 60, 0}, 60).data[8 + 2] & 0x10, 0x10);
+  EXPECT_EQ(Slurp(MediumPath()), before);
+  EXPECT_FALSE(fs::exists(MediumPath() + ".sectors"));
+  // Another drive on the same file writes for real until it is told otherwise.
+  auto other = EmulatedDrive::Open(MediumPath());
+  EXPECT_EQ(Ask(*other, {0x5A, 0x08, 0x05, 0, 0, 0, 0, 0, 60, 0}, 60).data[8 + 2] & 0x10, 0);
+}
+
+// What ends a simulation: the simulated tracks go and the blank disc shows again.
+TEST_F(EmulatedDriveTest, TestWriteSimulationEnds) {
+  const struct {
+    const char* name;
+    MediumType type;
+    std::function<void(ScsiDevice&)> end;
+    bool testWriteStays;
+  } cases[] = {
+      {"session closed", MediumType::CdR, [](ScsiDevice& d) { EXPECT_TRUE(CloseTrackOrSession(d, true, 1).Good()); }, true},
+      {"disc blanked", MediumType::CdRw, [](ScsiDevice& d) { EXPECT_TRUE(BlankDisc(d).Good()); }, true},
+      {"tray opened and closed", MediumType::CdR,
+       [](ScsiDevice& d) {
+         EXPECT_TRUE(StartStop(d, false).Good());
+         EXPECT_TRUE(StartStop(d, true).Good());
+       },
+       true},
+      {"test write switched off", MediumType::CdR,
+       [](ScsiDevice& d) { EXPECT_TRUE(SetWriteParameters(d, 8, 4, false, true).Good()); }, false},
+      {"medium file changed", MediumType::CdR,
+       [this](ScsiDevice&) {
+         Medium m = ReadMediumFile(MediumPath());
+         m.readSpeed = 1234;
+         WriteMediumFile(MediumPath(), m);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(MediumPath() + ".sectors");  // the real write of the case before
+    auto drive = Blank(c.type);
+    ASSERT_TRUE(SetWriteParameters(*drive, 8, 4, true, true).Good());
+    ASSERT_TRUE(Write10(*drive, 0, 20, Pattern(20, 0)).Good());
+    c.end(*drive);
+    EXPECT_EQ(DiscInformation(*drive).data[2] & 0x03, 0) << "blank";
+    const DriveAnswer first = TrackInformation(*drive, 1);
+    ASSERT_TRUE(first.Good());
+    EXPECT_EQ(first.Be32(12), 0u) << "the next writable address is the disc's start";
+    // Writing at the start again is simulated only while the test write is still asked for.
+    ASSERT_TRUE(Write10(*drive, 0, 20, Pattern(20, 0)).Good());
+    EXPECT_EQ(fs::exists(MediumPath() + ".sectors"), !c.testWriteStays);
+  }
 }
 
 TEST_F(EmulatedDriveTest, AudioTrackKeepsItsSamplesAndDvdWritesBlocksOf2048) {
