@@ -8,3 +8,4 @@ int RunDialogTests(int argc, char** argv);
 int RunDataViewTests(int argc, char** argv);
 int RunAudioViewTests(int argc, char** argv);
 int RunDriveWindowTests(int argc, char** argv);
+int RunHelpTests(int argc, char** argv);

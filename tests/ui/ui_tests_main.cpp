@@ -14,5 +14,6 @@ int main(int argc, char** argv) {
   failures += RunDataViewTests(argc, argv);
   failures += RunAudioViewTests(argc, argv);
   failures += RunDriveWindowTests(argc, argv);
+  failures += RunHelpTests(argc, argv);
   return failures == 0 ? 0 : 1;
 }
