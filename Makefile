@@ -62,7 +62,7 @@ run: build-run
 
 # A .deb of the installed files (voluminar_VERSION_ARCH.deb in $(PACKAGE_BUILD)/).
 package: deps-package
-	@cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DVOL_TESTS=OFF -DVOL_BENCH=OFF >/dev/null
+	@cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVOL_TESTS=OFF -DVOL_BENCH=OFF >/dev/null
 	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	@cd $(PACKAGE_BUILD) && cpack -G DEB
 
