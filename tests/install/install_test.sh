@@ -77,6 +77,12 @@ if cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1; th
   [[ -n $aspi ]] || fail "cmake --install did not give libvoluminar-aspi.so"
   # The app looks for the manual relative to its own folder (src/ui/help_manual.cpp).
   [[ -f $prefix/bin/../share/voluminar/help/index.html ]] || fail "the manual is not where Help looks"
+  # Every page, picture and style sheet the installed manual links to is installed with it.
+  while IFS= read -r page; do
+    for link in $(grep -o '\(href\|src\)="[^"]*"' "$page" | sed 's/^[a-z]*="//; s/"$//; s/#.*//' | grep -v ':'); do
+      [[ -e $(dirname "$page")/$link ]] || fail "${page#"$prefix"/} links to $link, which is not installed"
+    done
+  done < <(find "$prefix/share/voluminar/help" -name '*.html')
 
   cli=$prefix/bin/voluminar-cli
   version=$("$cli" --version) || fail "installed voluminar-cli --version"
