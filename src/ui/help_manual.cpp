@@ -22,4 +22,8 @@ QString FindManual(const QString& appFolder) {
   return {};
 }
 
+bool IsInstalledProgram(const QString& appFolder) {
+  return QFileInfo(appFolder + VOLUMINAR_HELP_FROM_BINDIR).isDir();
+}
+
 }  // namespace voluminar::ui

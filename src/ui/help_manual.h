@@ -1,5 +1,5 @@
 #pragma once
-// Where the user manual that Help opens lives.
+// Where the user manual that Help opens lives, and what it tells of the installation.
 
 #include <QString>
 
@@ -9,5 +9,9 @@ namespace voluminar::ui {
 // beside the program, then manual/index.html beside it (a build tree links the sources' manual
 // there), then the installed manual under the data folder. Empty when none is there.
 QString FindManual(const QString& appFolder);
+
+// Whether the program in `appFolder` is an installed one: every installation puts the manual
+// under the data folder beside it; a build tree or an unpacked copy has none there.
+bool IsInstalledProgram(const QString& appFolder);
 
 }  // namespace voluminar::ui

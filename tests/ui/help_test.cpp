@@ -11,6 +11,7 @@
 
 #include "ui/app_globals.h"
 #include "ui/dialog_runner.h"
+#include "ui/help_manual.h"
 #include "ui/main_window.h"
 #include "ui/recording_interaction.h"
 #include "ui/ui_tests.h"
@@ -105,6 +106,27 @@ class HelpTest : public QObject {
       QCOMPARE(dialogs.opened, QList<QUrl>{QUrl::fromLocalFile(root.filePath(expected))});
       QVERIFY(interaction.boxes.empty());
     }
+  }
+
+  // An installed program keeps its settings in the configuration folder even where it could
+  // write beside itself; a build tree or an unpacked copy keeps them beside the program.
+  void tellsAnInstalledProgram_data() {
+    QTest::addColumn<QString>("manual");
+    QTest::addColumn<QString>("programFolder");
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("installed under a prefix") << "usr/share/voluminar/help/index.html" << "usr/bin/" << true;
+    QTest::newRow("build tree") << "build/src/ui/manual/index.html" << "build/src/ui/" << false;
+    QTest::newRow("unpacked copy") << "opt/Voluminar.html" << "opt/" << false;
+  }
+
+  void tellsAnInstalledProgram() {
+    QFETCH(QString, manual);
+    QFETCH(QString, programFolder);
+    QFETCH(bool, installed);
+    QTemporaryDir root;
+    Touch(root.filePath(manual));
+    QDir().mkpath(root.filePath(programFolder));
+    QCOMPARE(voluminar::ui::IsInstalledProgram(root.filePath(programFolder)), installed);
   }
 };
 
