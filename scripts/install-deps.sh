@@ -27,7 +27,7 @@ test_packages=(
   # looking at the desktop app on a virtual display: screenshots and scripted clicks
   xvfb xauth imagemagick xdotool
   # the install checks: desktop entry, AppStream, MIME XML, man pages, the .deb
-  desktop-file-utils appstream libxml2-utils man-db lintian
+  desktop-file-utils appstream libxml2-utils shared-mime-info man-db lintian
 )
 
 set_name=${1:-test}
