@@ -1,19 +1,32 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD      ?= build
+RUN_BUILD  ?= build-run
+PACKAGE_BUILD ?= build-package
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 WERROR     := $(if $(CI),ON,OFF)
 
-.PHONY: deps build build-asan build-fuzz test test-plain test-asan fuzz-smoke fuzz run bench clean
+.PHONY: deps deps-run deps-package build build-run build-asan build-fuzz test test-plain test-asan fuzz-smoke fuzz run package bench clean
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh test
+
+deps-run:
+	@scripts/install-deps.sh run
+
+deps-package:
+	@scripts/install-deps.sh package
 
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOL_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# Only the app and the CLI, in a folder of their own: no test tools to install, no tests to build.
+build-run: deps-run
+	@cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOL_TESTS=OFF -DVOL_BENCH=OFF >/dev/null
+	@cmake --build $(RUN_BUILD) -j $(JOBS) --target voluminar voluminar-cli
 
 # The warning gate is the plain build; GCC's warnings under the sanitizers include false ones.
 build-asan: deps
@@ -43,11 +56,18 @@ fuzz: build-fuzz
 
 test: test-plain test-asan fuzz-smoke
 
-run: build
-	@scripts/run-app.sh $(BUILD)
+# make run ARGS="disc.iso" opens an image.
+run: build-run
+	@scripts/run-app.sh $(RUN_BUILD) $(ARGS)
+
+# A .deb of the installed files (voluminar_VERSION_ARCH.deb in $(PACKAGE_BUILD)/).
+package: deps-package
+	@cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVOL_TESTS=OFF -DVOL_BENCH=OFF >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	@cd $(PACKAGE_BUILD) && cpack -G DEB
 
 bench: build
 	@bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(PACKAGE_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

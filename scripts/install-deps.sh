@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Voluminar needs.
+# Installs the Debian packages Voluminar needs: `run` what building and running the app and
+# the CLI takes, `package` that plus what `make package` takes, `test` (the default) all of it
+# and every tool the tests and benchmarks use.
 # Idempotent: packages already present are skipped, and nothing runs when all are there.
 set -euo pipefail
 
-packages=(
-  # build
-  build-essential cmake g++ pkg-config clang libclang-rt-14-dev
-  # libraries
+run_packages=(
+  build-essential cmake g++ pkg-config
   qt6-base-dev libmpg123-dev libudev-dev libcli11-dev
+)
+package_packages=(
+  # the CLI's man page, the .deb's library dependencies
+  help2man dpkg-dev file
+)
+test_packages=(
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # other people's readers that check our images, and the benchmark peers
   xorriso genisoimage p7zip-full libarchive-tools libcdio-utils bchunk time
@@ -19,7 +26,17 @@ packages=(
   busybox-static cpio xz-utils
   # looking at the desktop app on a virtual display: screenshots and scripted clicks
   xvfb xauth imagemagick xdotool
+  # the install checks: desktop entry, AppStream, MIME XML, man pages, the .deb
+  desktop-file-utils appstream libxml2-utils shared-mime-info man-db lintian
 )
+
+set_name=${1:-test}
+case "$set_name" in
+  run) packages=("${run_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|package|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -27,6 +27,7 @@
 #include "core/reader/extract.h"
 #include "ui/app_globals.h"
 #include "ui/dialog_runner.h"
+#include "ui/help_manual.h"
 #include "ui/main_window.h"
 #include "ui/node_item.h"
 #include "ui/pictures.h"
@@ -655,10 +656,8 @@ void TfrmMain::acpropExecute() {
 }
 
 void TfrmMain::acHelpExecute() {
-  for (const char* name : {"Voluminar.html", "Voluminar.chm"}) {
-    const QString path = AppFolder + name;
-    if (!QFileInfo(path).isFile()) continue;
-    Dialogs().OpenUrl(QUrl::fromLocalFile(path));
+  if (const QString manual = FindManual(AppFolder); !manual.isEmpty()) {
+    Dialogs().OpenUrl(QUrl::fromLocalFile(manual));
     return;
   }
   FInteraction->Information("The help file Voluminar.html was not found in " + ToEngine(AppFolder) + ".");

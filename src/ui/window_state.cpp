@@ -23,6 +23,7 @@
 #include "ui/dialog_runner.h"
 #include "ui/drive_settings.h"
 #include "ui/explorer_pane.h"
+#include "ui/help_manual.h"
 #include "ui/ini_file.h"
 #include "ui/main_window.h"
 #include "ui/progress_gauge.h"
@@ -43,9 +44,10 @@ constexpr std::array<int, 4> kFileListWidths{200, 100, 150, 150};
 constexpr std::array<int, 4> kAudioListWidths{200, 100, 100, 100};
 
 // Beside the executable as long as that folder takes files (a copy unpacked somewhere);
-// an installed program keeps its layout in the user's configuration folder.
+// an installed program keeps its layout in the user's configuration folder, also when the
+// person may write to its folder (root, a prefix in the home folder).
 QString DefaultSettingsFile() {
-  if (QFileInfo(AppFolder).isWritable()) return AppFolder + kSettingsName;
+  if (!IsInstalledProgram(AppFolder) && QFileInfo(AppFolder).isWritable()) return AppFolder + kSettingsName;
   return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/" + kSettingsName;
 }
 

@@ -10,3 +10,4 @@ int RunAudioViewTests(int argc, char** argv);
 int RunDriveWindowTests(int argc, char** argv);
 int RunExplorerPaneTests(int argc, char** argv);
 int RunDragDropTests(int argc, char** argv);
+int RunHelpTests(int argc, char** argv);

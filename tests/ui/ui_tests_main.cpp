@@ -16,5 +16,6 @@ int main(int argc, char** argv) {
   failures += RunDriveWindowTests(argc, argv);
   failures += RunExplorerPaneTests(argc, argv);
   failures += RunDragDropTests(argc, argv);
+  failures += RunHelpTests(argc, argv);
   return failures == 0 ? 0 : 1;
 }
