@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/model/both_endian.h"
+#include "core/model/rock_ridge.h"
 
 namespace voluminar {
 
@@ -91,6 +92,9 @@ struct TDirRec {
   // of their own: those bytes. Empty otherwise.
   std::vector<uint8_t> EmbeddedData;
   std::unique_ptr<TUDFFile, TUDFFileDeleter> UdfFile;
+  // The node's Rock Ridge fields: read from an image that has them, or taken from the local
+  // file when it was added. nullptr when there are none.
+  std::unique_ptr<TRockRidge> RockRidge;
   std::size_t Position = 0;  // index in the project's node list, kept by the project
 };
 
