@@ -75,6 +75,14 @@ Boot:
                         a hard disk;
     anything else       no emulation: the BIOS loads the file and runs it.
 
+Rock Ridge (-R, --rock-ridge):
+  The ISO 9660 records also carry the POSIX side of every entry, as Linux and other Unix
+  systems read it: the whole name (up to 255 bytes), permissions, owner and group, times,
+  and symbolic links. Inside an added folder a symbolic link then goes into the image as a
+  link (a link to a folder is not followed); without -R what it leads to goes in. A PATH
+  named on the command line that is a link to a folder or to a non-empty file is followed.
+  Folders deeper than 8 levels stay where they are, as without -R.
+
 Folders that cannot be read:
   A folder inside a PATH that cannot be listed (no permission, a path longer than the
   system takes) goes into the image empty. make names such folders in one warning, writes
@@ -94,6 +102,8 @@ Examples:
       Writes disc.bin and disc.cue.
   voluminar-cli make -o rescue.iso --boot floppy.img tools/
       A bootable disc that starts as the 1.44 MB floppy floppy.img, with what tools holds.
+  voluminar-cli make -R -o home.iso ~/projects
+      Linux sees the names, permissions, times and links as they are on disk.
 )";
 
 // The name an entry gets in the image: the part after the last '/', trailing ones ignored.
@@ -283,6 +293,8 @@ CLI::App* AddMakeCommand(CLI::App& app, CommandRun& run) {
                           "Mark the Joliet names as absent: readers then show the ISO 9660 names");
   make->add_flag("--udf", options->udf,
                  "Add a UDF 1.02 file system with the Joliet names; its files share the ISO 9660 data");
+  make->add_flag("-R,--rock-ridge", options->rockRidge,
+                 "Add Rock Ridge: full names, permissions, owners, times and symbolic links (see Rock Ridge below)");
 
   make->callback([options, &run] {
     run = [options](TerminalInteraction& terminal) { return RunMake(*options, terminal); };
@@ -302,6 +314,7 @@ void ApplyMakeOptions(TCindervale& project, const MakeOptions& options) {
   properties.isoLevel = options.isoLevel == 2 ? 1 : 0;
   properties.jolietLevel = options.jolietLong ? 1 : 0;
   properties.udf = options.udf;
+  properties.rockRidge = options.rockRidge;
   project.ApplyVolumeProperties(properties);
 }
 

@@ -93,7 +93,7 @@ void WriteOutputs(TCindervale& project, const SaveTargets& targets) {
     const std::vector<uint8_t> table = WritePathTable(project, tree);
     output.Write(table.data(), table.size());
   }
-  WriteDirectories(project, output);
+  WriteDirectories(project, output, layout.rockRidge.get());
   if (udf) {
     AssignUdfBlocks(project);
     WriteUdfFileSet(project, output);
