@@ -310,7 +310,8 @@ void FillArea(ContinuationSpace& space, const std::vector<Entry>& entries, std::
   const std::size_t nextLength = AreaLength(entries, i);
   const auto [nextBlock, nextOffset] = space.Reserve(nextLength);
   const Entry chain = Continuation(nextBlock, nextOffset, static_cast<uint32_t>(nextLength));
-  std::copy(chain.begin(), chain.end(), at + used);
+  // Reserving may have moved the bytes.
+  std::copy(chain.begin(), chain.end(), space.At(block, offset) + used);
   space.Plan().chainedContinuations.push_back(std::size_t{block} * kBlockSize + offset + used);
   FillArea(space, entries, i, nextBlock, nextOffset, nextLength);
 }
