@@ -36,6 +36,8 @@ bool TCindervale::NewProject(uint8_t kind) {
     FTreeIncomplete = false;
     FTreeProblem.clear();
     FLeftOutTracks.clear();
+    FMoreBoot.clear();
+    FSystemArea.clear();
     FFileSystems = kFsIso9660 | kFsJoliet;
     ResetVolumeSettings();
 
