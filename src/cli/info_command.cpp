@@ -273,7 +273,8 @@ int RunInfo(const InfoOptions& options, TerminalInteraction& interaction) {
   out << "\n";
   const uint32_t volumeBlocks = GetLe32(project.FPvd.data() + kVolumeSpaceSizePosition);
   out << "Volume size:     " << volumeBlocks << " blocks (" << uint64_t{volumeBlocks} * 2048 << " bytes)\n"
-      << "File systems:    ISO 9660" << (project.FHasJolietSvd ? ", Joliet" : "")
+      << "File systems:    ISO 9660" << ((project.FFileSystems & kFsRockRidge) ? ", Rock Ridge" : "")
+      << (project.FHasJolietSvd ? ", Joliet" : "")
       << (ImageHasUdf(project) ? ", UDF (the tree is read from the records above)" : "") << "\n";
   PrintVolume(project, out);
   PrintTotals(project, out);
