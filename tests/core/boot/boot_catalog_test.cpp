@@ -147,7 +147,7 @@ class CatalogBytes {
   std::vector<uint8_t> bytes_;
 };
 
-struct Read {
+struct ExpectedEntry {
   uint8_t platform;
   uint8_t mediaType;
   uint16_t sectorCount;
@@ -158,7 +158,7 @@ struct Read {
 struct CatalogCase {
   const char* label;
   std::vector<uint8_t> catalog;
-  std::vector<Read> expected;
+  std::vector<ExpectedEntry> expected;
 };
 
 void PrintTo(const CatalogCase& c, std::ostream* out) { *out << c.label; }
@@ -179,7 +179,7 @@ TEST_P(ReadCatalogTest, FindsEveryBootableEntryAndNoMore) {
   }
 }
 
-const Read kDefault{0, 0, 4, 30, ""};
+const ExpectedEntry kDefault{0, 0, 4, 30, ""};
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogs, ReadCatalogTest,
@@ -277,7 +277,7 @@ TEST(BootCatalog, SectionsGroupEntriesByPlatformAndIdAndReadBack) {
   EXPECT_EQ(GetLe16(catalog.data() + 162), 1);
   const std::vector<CatalogEntry> read = ReadCatalogEntries(catalog.data(), catalog.size());
   ASSERT_EQ(read.size(), 4u);
-  const Read expected[] = {{0, 0, 4, 30, ""}, {0xEF, 0, 5760, 40, "UEFI"}, {0xEF, 0, 65535, 60, "UEFI"},
+  const ExpectedEntry expected[] = {{0, 0, 4, 30, ""}, {0xEF, 0, 5760, 40, "UEFI"}, {0xEF, 0, 65535, 60, "UEFI"},
                            {0, 2, 1, 50, "floppy"}};
   for (std::size_t i = 0; i < read.size(); ++i) {
     SCOPED_TRACE(i);
