@@ -88,7 +88,9 @@ std::string ExtractedFolderName(const TCindervale& project, const TDirRec& node)
 
 std::string ExtractedFileName(const TCindervale& project, const TDirRec& node) {
   std::string name = JolietText(project, node);
-  if (name.size() > 2 && name.compare(name.size() - 2, 2, ";1") == 0) name.resize(name.size() - 2);
+  // A Rock Ridge name is the file's own, with no version to take off.
+  const bool ownName = node.RockRidge && !node.RockRidge->Name.empty();
+  if (!ownName && name.size() > 2 && name.compare(name.size() - 2, 2, ";1") == 0) name.resize(name.size() - 2);
   return SafeComponent(std::move(name));
 }
 

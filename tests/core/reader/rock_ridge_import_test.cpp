@@ -54,6 +54,7 @@ std::map<std::string, Expected> MakeSourceTree(test::TempTree& tree, const fs::p
   tree.File("src/secret", "secret");
   tree.File("src/setuid", "setuid");
   tree.File("src/hard1", "hard");
+  tree.File("src/notes;1", "notes");  // a POSIX name, not a version
   fs::create_hard_link(src / "hard1", src / "hard2");
   tree.Folder("src/shared");
   fs::create_symlink("../lib/target.txt", src / "run-link");
@@ -77,6 +78,7 @@ std::map<std::string, Expected> MakeSourceTree(test::TempTree& tree, const fs::p
       {"/setuid", {'f', 04755, ""}},
       {"/hard1", {'f', 0644, ""}},
       {"/hard2", {'f', 0644, ""}},
+      {"/notes;1", {'f', 0644, ""}},
       {"/shared", {'d', 01777, ""}},
       {"/run-link", {'l', 0777, "../lib/target.txt"}},
       {"/absolute", {'l', 0777, "/abs/elsewhere"}},
