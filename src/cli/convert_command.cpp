@@ -18,6 +18,8 @@ struct ConvertOptions {
   std::optional<int> track;
   bool udf = false;
   bool noUdf = false;
+  bool rockRidge = false;
+  bool noRockRidge = false;
 };
 
 constexpr const char* kConvertDescription =
@@ -28,7 +30,8 @@ constexpr const char* kConvertFooter = R"(OUT:
   any other name        NAME.bin with its cue sheet NAME.cue (one MODE1/2048 track).
   The new image holds the files and folders of IN, its volume texts and its file systems:
   ISO 9660, Joliet when IN has it, and a UDF bridge written afresh when IN has UDF (or
-  with --udf; --no-udf leaves it out).
+  with --udf; --no-udf leaves it out), Rock Ridge when IN has it (or with --rock-ridge;
+  --no-rock-ridge leaves it out), its names, permissions, owners, times and links kept.
 
 Audio images (their first track is audio) are saved as audio images: NAME.bin with every
 audio track with the gap in front of it (INDEX 00), byte for byte, and its cue sheet
@@ -63,6 +66,11 @@ int RunConvert(const ConvertOptions& options, TerminalInteraction& interaction) 
     return kExitFailed;
   }
   if (!audio && (options.udf || (!options.noUdf && ImageHasUdf(project)))) project.IncludeFileSystem(2);
+  if (audio && (options.rockRidge || options.noRockRidge))
+    interaction.Warning("an audio image holds no file system: --rock-ridge and --no-rock-ridge change nothing");
+  // Opening an image with Rock Ridge turns it on already.
+  if (!audio && options.rockRidge) project.FFileSystems |= kFsRockRidge;
+  if (options.noRockRidge) project.FFileSystems &= static_cast<uint8_t>(~kFsRockRidge);
   // Named before the save: one over the opened image changes what the project describes.
   const AudioSaveTargets audioTargets = audio ? ChooseAudioSaveTargets(project, options.output) : AudioSaveTargets{};
   const bool saved = project.SaveImage(options.output);
@@ -90,6 +98,10 @@ CLI::App* AddConvertCommand(CLI::App& app, CommandRun& run) {
   AddTrackOption(*convert, options->track);
   CLI::Option* udf = convert->add_flag("--udf", options->udf, "Give the new image a UDF bridge even when IN has none");
   convert->add_flag("--no-udf", options->noUdf, "Leave UDF out even when IN has it")->excludes(udf);
+  CLI::Option* rockRidge =
+      convert->add_flag("--rock-ridge", options->rockRidge, "Give the new image Rock Ridge even when IN has none");
+  convert->add_flag("--no-rock-ridge", options->noRockRidge, "Leave Rock Ridge out even when IN has it")
+      ->excludes(rockRidge);
   convert->callback([options, &run] {
     run = [options](TerminalInteraction& terminal) {
       return WithTrack(options->track, terminal, [&](TerminalInteraction& t) { return RunConvert(*options, t); });

@@ -17,7 +17,7 @@
 #include "core/boot/boot_catalog.h"
 #include "core/model/both_endian.h"
 #include "core/reader/bcd.h"
-#include "core/reader/image_sectors.h"
+#include "core/model/names.h"
 
 namespace voluminar::cli {
 namespace {
@@ -213,38 +213,57 @@ const char* BootMediaName(uint8_t mediaType) {
 
 const char* BootPlatformName(uint8_t platform) {
   switch (platform) {
-    case 0x00: return "80x86";
-    case 0x01: return "PowerPC";
-    case 0x02: return "Mac";
-    case 0xEF: return "EFI";
+    case kPlatformX86: return "80x86";
+    case kPlatformPowerPc: return "PowerPC";
+    case kPlatformMac: return "Mac";
+    case kPlatformUefi: return "UEFI";
     default: return "unknown";
   }
 }
 
-// The sector count as the catalog holds it: the project keeps the whole boot image's size.
-std::string CatalogSectorCount(const TCindervale& project) {
-  try {
-    ImageSectors image(project.FDataFile, project.Geometry());
-    BootBlock catalog{};
-    if (image.ReadBlocks(static_cast<uint32_t>(project.FSourceBoot.CatalogLba), 1, catalog.data()) == 1)
-      return std::to_string(ReadCatalogEntry(catalog.data()).sectorCount);
-  } catch (const std::exception&) {
+// The tree's path of the file whose data is the boot image (isolinux.bin, efi.img); empty
+// when no file of the tree holds it.
+std::string BootImageFileName(const TCindervale& project, const TBootSetting& boot) {
+  for (const auto& node : project.Nodes()) {
+    if (IsDirectory(*node) || !node->SourcePath.empty() || node->IsoEntry.DataLength() == 0 ||
+        node->IsoEntry.Extent() != static_cast<uint32_t>(boot.ImageLba))
+      continue;
+    std::string path;
+    for (const TDirRec* at = node.get(); at && at != project.Root(); at = at->Parent) {
+      std::string name;
+      NameToString(project.Codec(), at->JolietName, kNameModeJoliet, name);
+      path = "/" + name + path;
+    }
+    return path;
   }
-  return "?";
+  return {};
+}
+
+void PrintBootEntry(const TCindervale& project, const TBootSetting& boot, std::ostream& out) {
+  out << "  Platform:      " << int{boot.Platform} << " (" << BootPlatformName(boot.Platform) << ")\n"
+      << "  Media type:    " << int{boot.MediaType} << " (" << BootMediaName(boot.MediaType) << ")\n"
+      << "  Load RBA:      " << boot.ImageLba << "\n"
+      << "  Sector count:  " << boot.LoadSectors << "\n"
+      << "  Image size:    " << boot.ImageSize << " bytes\n";
+  if (const std::string file = BootImageFileName(project, boot); !file.empty())
+    out << "  Image file:    " << Printable(file) << "\n";
 }
 
 void PrintBoot(const TCindervale& project, std::ostream& out) {
+  if (!project.FSystemArea.empty()) out << "System area:     " << project.FSystemArea << "\n";
   if (project.FKind != kKindBootableData) {
     out << "Boot:            not bootable\n";
     return;
   }
-  const TBootSetting& boot = project.FSourceBoot;
-  out << "Boot:            El Torito, catalog in block " << boot.CatalogLba << "\n"
-      << "  Platform:      " << int{boot.Platform} << " (" << BootPlatformName(boot.Platform) << ")\n"
-      << "  Media type:    " << int{boot.MediaType} << " (" << BootMediaName(boot.MediaType) << ")\n"
-      << "  Load RBA:      " << boot.ImageLba << "\n"
-      << "  Sector count:  " << CatalogSectorCount(project) << "\n"
-      << "  Image size:    " << boot.ImageSize << " bytes\n";
+  out << "Boot:            El Torito, catalog in block " << project.FSourceBoot.CatalogLba << "\n";
+  PrintBootEntry(project, project.FSourceBoot, out);
+  for (std::size_t i = 0; i < project.FSourceMoreBoot.size(); ++i) {
+    const TBootSetting& boot = project.FSourceMoreBoot[i];
+    out << "Boot entry " << i + 2 << ":    ";
+    out << (boot.SectionId.empty() ? std::string("section without ID") : "section \"" + Printable(boot.SectionId) + "\"")
+        << "\n";
+    PrintBootEntry(project, boot, out);
+  }
 }
 
 // A failed write ends the command with a message; one a signal caused (the pipe's reader
@@ -273,7 +292,8 @@ int RunInfo(const InfoOptions& options, TerminalInteraction& interaction) {
   out << "\n";
   const uint32_t volumeBlocks = GetLe32(project.FPvd.data() + kVolumeSpaceSizePosition);
   out << "Volume size:     " << volumeBlocks << " blocks (" << uint64_t{volumeBlocks} * 2048 << " bytes)\n"
-      << "File systems:    ISO 9660" << (project.FHasJolietSvd ? ", Joliet" : "")
+      << "File systems:    ISO 9660" << ((project.FFileSystems & kFsRockRidge) ? ", Rock Ridge" : "")
+      << (project.FHasJolietSvd ? ", Joliet" : "")
       << (ImageHasUdf(project) ? ", UDF (the tree is read from the records above)" : "") << "\n";
   PrintVolume(project, out);
   PrintTotals(project, out);

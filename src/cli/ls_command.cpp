@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -33,6 +34,9 @@ else the ISO 9660 names as they stand (with ;1 where the image has it), but for 
 a name without extension: README.;1 is shown as README;1. With -l a line starts with d
 (folder) or - (file), the size in bytes and the date of the entry's record.
 
+An image with Rock Ridge shows its Rock Ridge names, and -l its modes as POSIX mode strings
+(drwxr-xr-x, -rw-r--r--, lrwxrwxrwx) and a symbolic link's target after " -> ".
+
 PATH is found letter case ignored; a name may be given without its ;1.
 
 An audio image holds tracks, not files: ls lists one line a track, "Track 01  03:20:15" (its
@@ -50,6 +54,27 @@ Examples:
   voluminar-cli ls -l disc.iso /docs
 )";
 
+// "drwxr-xr-x", "lrwxrwxrwx", "-rwsr-xr-x": a POSIX mode as ls shows it.
+std::array<char, 10> RockRidgeModeText(uint32_t mode) {
+  std::array<char, 10> text{};
+  switch (mode & 0170000u) {
+    case 0040000u: text[0] = 'd'; break;
+    case 0120000u: text[0] = 'l'; break;
+    case 0020000u: text[0] = 'c'; break;
+    case 0060000u: text[0] = 'b'; break;
+    case 0010000u: text[0] = 'p'; break;
+    case 0140000u: text[0] = 's'; break;
+    default: text[0] = '-';
+  }
+  const char* const letters = "rwxrwxrwx";
+  for (int i = 0; i < 9; ++i) text[1 + i] = (mode & (0400u >> i)) ? letters[i] : '-';
+  // Set-user-id, set-group-id and sticky take the place of their x.
+  if (mode & 04000u) text[3] = text[3] == 'x' ? 's' : 'S';
+  if (mode & 02000u) text[6] = text[6] == 'x' ? 's' : 'S';
+  if (mode & 01000u) text[9] = text[9] == 'x' ? 't' : 'T';
+  return text;
+}
+
 // Output gathered in one large buffer: a listing of 100,000 entries is a few writes.
 class Listing {
  public:
@@ -62,6 +87,10 @@ class Listing {
     if (error_ != 0) return;
     if (longFormat) AddDetails(node);
     text_ += path;
+    if (longFormat && node.RockRidge && node.RockRidge->IsSymlink()) {
+      text_ += " -> ";
+      text_ += TerminalText(node.RockRidge->SymlinkTarget, LocaleIsUtf8());
+    }
     text_ += '\n';
     if (text_.size() >= kFlushAt) Flush();
   }
@@ -90,7 +119,11 @@ class Listing {
     const CalendarTime time = RecDateToDateTime(node.IsoEntry.RecDate);
     char head[48];
     char* p = head;
-    *p++ = IsDirectory(node) ? 'd' : '-';
+    if (node.RockRidge && node.RockRidge->Mode != 0) {
+      p = std::copy_n(RockRidgeModeText(node.RockRidge->Mode).data(), 10, p);
+    } else {
+      *p++ = IsDirectory(node) ? 'd' : '-';
+    }
     *p++ = ' ';
     char digits[16];
     const auto size = std::to_chars(digits, digits + sizeof digits, ListedSize(node)).ptr - digits;

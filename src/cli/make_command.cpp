@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "cli/terminal_interaction.h"
+#include "core/boot/efi_boot_image.h"
 #include "core/model/names.h"
 #include "core/model/unreadable_folders.h"
 #include "core/writer/save_targets.h"
@@ -74,6 +75,17 @@ Boot:
     a boot sector that names FAT16, FAT32 or NTFS
                         a hard disk;
     anything else       no emulation: the BIOS loads the file and runs it.
+  --efi-boot FILE adds an entry for UEFI firmware: FILE is a FAT image holding the EFI
+  loader (EFI/BOOT/BOOTX64.EFI), used as it is. With --boot as well, the disc starts on
+  both BIOS and UEFI machines.
+
+Rock Ridge (-R, --rock-ridge):
+  The ISO 9660 records also carry the POSIX side of every entry, as Linux and other Unix
+  systems read it: the whole name (up to 255 bytes), permissions, owner and group, times,
+  and symbolic links. Inside an added folder a symbolic link then goes into the image as a
+  link (a link to a folder is not followed); without -R what it leads to goes in. A PATH
+  named on the command line that is a link to a folder or to a non-empty file is followed.
+  Folders deeper than 8 levels stay where they are, as without -R.
 
 Folders that cannot be read:
   A folder inside a PATH that cannot be listed (no permission, a path longer than the
@@ -94,6 +106,10 @@ Examples:
       Writes disc.bin and disc.cue.
   voluminar-cli make -o rescue.iso --boot floppy.img tools/
       A bootable disc that starts as the 1.44 MB floppy floppy.img, with what tools holds.
+  voluminar-cli make -o live.iso --boot cd/boot/eltorito.img --efi-boot cd/efi.img cd/
+      A disc that starts on BIOS and UEFI machines.
+  voluminar-cli make -R -o home.iso ~/projects
+      Linux sees the names, permissions, times and links as they are on disk.
 )";
 
 // The name an entry gets in the image: the part after the last '/', trailing ones ignored.
@@ -231,6 +247,8 @@ std::string InputThatIsOutput(const TCindervale& project, const std::string& out
     if (project.FKind == kKindBootableData && stat(project.FBoot.ImageFile.c_str(), &boot) == 0 &&
         SameFile(boot, written))
       return file;
+    for (const TBootSetting& more : project.FMoreBoot)
+      if (stat(more.ImageFile.c_str(), &boot) == 0 && SameFile(boot, written)) return file;
     for (const auto& node : project.Nodes()) {
       // Sizes first: only a file of the very same size can be the same file.
       if (node->SourcePath.empty() || IsDirectory(*node) ||
@@ -279,10 +297,15 @@ CLI::App* AddMakeCommand(CLI::App& app, CommandRun& run) {
                    "Make the image bootable with this boot image: a .btf, or a floppy or hard-disk image "
                    "(see Boot below)")
       ->type_name("FILE");
+  make->add_option("--efi-boot", options->efiBootImage,
+                   "Add a UEFI boot entry with this FAT image (see Boot below)")
+      ->type_name("FILE");
   make->add_flag_callback("--no-joliet", [options] { options->joliet = false; },
                           "Mark the Joliet names as absent: readers then show the ISO 9660 names");
   make->add_flag("--udf", options->udf,
                  "Add a UDF 1.02 file system with the Joliet names; its files share the ISO 9660 data");
+  make->add_flag("-R,--rock-ridge", options->rockRidge,
+                 "Add Rock Ridge: full names, permissions, owners, times and symbolic links (see Rock Ridge below)");
 
   make->callback([options, &run] {
     run = [options](TerminalInteraction& terminal) { return RunMake(*options, terminal); };
@@ -302,6 +325,7 @@ void ApplyMakeOptions(TCindervale& project, const MakeOptions& options) {
   properties.isoLevel = options.isoLevel == 2 ? 1 : 0;
   properties.jolietLevel = options.jolietLong ? 1 : 0;
   properties.udf = options.udf;
+  properties.rockRidge = options.rockRidge;
   project.ApplyVolumeProperties(properties);
 }
 
@@ -325,6 +349,11 @@ int RunMake(const MakeOptions& options, TerminalInteraction& interaction) {
   }
   ApplyMakeOptions(project, options);
   if (!options.bootImage.empty() && !project.LoadBootImage(options.bootImage)) {
+    interaction.Information("no image was written");
+    return kExitFailed;
+  }
+  // After --boot: the BIOS entry stays the default one.
+  if (!options.efiBootImage.empty() && !AddEfiBootImage(project, options.efiBootImage)) {
     interaction.Information("no image was written");
     return kExitFailed;
   }

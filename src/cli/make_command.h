@@ -27,7 +27,9 @@ struct MakeOptions {
   int isoLevel = 1;
   bool jolietLong = false;
   bool udf = false;  // a UDF file system beside ISO 9660 and Joliet
+  bool rockRidge = false;  // Rock Ridge on the ISO 9660 records; links in folders kept as links
   std::string bootImage;  // empty: not bootable
+  std::string efiBootImage;  // a FAT image for UEFI; empty: none
 };
 
 // Adds `make` to app; run is set to its work when it is the command chosen.

@@ -58,8 +58,9 @@ QWidget* TfrmProp::FileSystemTab() {
   CheckBox1->setEnabled(false);
   CheckBox2 = new QCheckBox("Joilet - Support long file name and unicode in Windows OS");
   CheckBox3 = new QCheckBox("UDF - Universal disk format");
+  CheckBox4 = new QCheckBox("Rock Ridge - Unix names, permissions, owners, times and links");
   auto* systemsLayout = new QVBoxLayout(systems);
-  for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3}) systemsLayout->addWidget(box);
+  for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4}) systemsLayout->addWidget(box);
 
   Button1 = new QPushButton("Default");
   connect(Button1, &QPushButton::clicked, this, &TfrmProp::Button1Click);
@@ -111,6 +112,7 @@ void TfrmProp::FormShow(const VolumeProperties& properties) {
   }
   CheckBox2->setChecked(properties.joliet);
   CheckBox3->setChecked(properties.udf);
+  CheckBox4->setChecked(properties.rockRidge);
 }
 
 VolumeProperties TfrmProp::Values() const {
@@ -118,6 +120,7 @@ VolumeProperties TfrmProp::Values() const {
   for (std::size_t field = 0; field < kVolumeTextCount; ++field) values.texts[field] = ToEngine(edits_[field]->text());
   values.joliet = CheckBox2->isChecked();
   values.udf = CheckBox3->isChecked();
+  values.rockRidge = CheckBox4->isChecked();
   values.isoLevel = RadioGroup1[1]->isChecked() ? 1 : 0;
   values.jolietLevel = RadioGroup2[1]->isChecked() ? 1 : 0;
   return values;
@@ -126,6 +129,7 @@ VolumeProperties TfrmProp::Values() const {
 void TfrmProp::Button1Click() {
   CheckBox2->setChecked(true);
   CheckBox3->setChecked(false);
+  CheckBox4->setChecked(false);
   RadioGroup1[0]->setChecked(true);
   RadioGroup2[0]->setChecked(true);
 }

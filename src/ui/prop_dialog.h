@@ -30,6 +30,7 @@ class TfrmProp : public QDialog {
   QCheckBox* CheckBox1;  // ISO9660
   QCheckBox* CheckBox2;  // Joliet
   QCheckBox* CheckBox3;  // UDF
+  QCheckBox* CheckBox4;  // Rock Ridge
   std::array<QRadioButton*, 2> RadioGroup1;  // ISO 9660 name length
   std::array<QRadioButton*, 2> RadioGroup2;  // Joliet name length
   QPushButton* Button1;  // Default

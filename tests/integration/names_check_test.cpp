@@ -31,7 +31,10 @@ CommandResult Cli(Strings arguments) {
 ImageMaker WithGenisoimage(Strings options) {
   return [options](const fs::path& source, const fs::path& image) { Genisoimage(options, source, image); };
 }
+// Without the Rock Ridge xorriso writes unless told not to: these cases are about the ISO 9660
+// and Joliet names, which the project reads only from images without it.
 ImageMaker WithXorriso(Strings options) {
+  options.insert(options.begin(), "--norock");
   return [options](const fs::path& source, const fs::path& image) { XorrisoMkisofs(options, source, image); };
 }
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "core/model/both_endian.h"
+
 namespace voluminar {
 namespace {
 
@@ -38,6 +40,16 @@ uint8_t BootMediaTypeFor(int8_t fileSystem, uint64_t size) {
     // A floppy is emulated only for an image of exactly its size.
     if (sectors == kFloppySectors[type] && size == sectors * kBootSectorSize) return type;
   return kNoEmulation;
+}
+
+std::optional<uint64_t> FatVolumeBytes(const uint8_t* sector) {
+  if (sector[510] != 0x55 || sector[511] != 0xAA) return std::nullopt;
+  const uint16_t sectorBytes = GetLe16(sector + 11);
+  if (sectorBytes < 512 || sectorBytes > 4096 || (sectorBytes & (sectorBytes - 1)) != 0) return std::nullopt;
+  const uint16_t small = GetLe16(sector + 19);
+  const uint64_t sectors = small != 0 ? small : GetLe32(sector + 32);
+  if (sectors == 0) return std::nullopt;
+  return sectors * sectorBytes;
 }
 
 }  // namespace voluminar

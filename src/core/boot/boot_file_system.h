@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace voluminar {
 
@@ -28,5 +29,9 @@ int8_t DetectBootFileSystem(const uint8_t* sector);
 // The emulation for an image of size bytes whose boot sector names fileSystem: a FAT12
 // floppy of exactly a known size, a hard disk for the larger FAT and NTFS, else none.
 uint8_t BootMediaTypeFor(int8_t fileSystem, uint64_t size);
+
+// The size of the FAT volume whose boot sector is sector, as its BPB gives it; nullopt when
+// sector is no FAT boot sector. A UEFI boot image is such a volume.
+std::optional<uint64_t> FatVolumeBytes(const uint8_t* sector);
 
 }  // namespace voluminar

@@ -13,11 +13,11 @@ constexpr uint8_t kLocalImagePadding = 0xF6;
 
 }  // namespace
 
-BootImageSource::BootImageSource(const TCindervale& project)
-    : path_(project.FBoot.ImageFile.empty() ? project.FDataFile : project.FBoot.ImageFile),
-      local_(!project.FBoot.ImageFile.empty()),
-      size_(static_cast<uint64_t>(std::max<int32_t>(project.FBoot.ImageSize, 0))),
-      sourceLba_(static_cast<uint32_t>(project.FSourceBoot.ImageLba)),
+BootImageSource::BootImageSource(const TCindervale& project, const TBootSetting& boot, uint32_t sourceLba)
+    : path_(boot.ImageFile.empty() ? project.FDataFile : boot.ImageFile),
+      local_(!boot.ImageFile.empty()),
+      size_(static_cast<uint64_t>(std::max<int32_t>(boot.ImageSize, 0))),
+      sourceLba_(sourceLba),
       file_(local_ ? std::make_unique<ImageSectors>(path_, SectorGeometry{}) : OpenedImageSectors(project)) {}
 
 BootImageSource::~BootImageSource() = default;

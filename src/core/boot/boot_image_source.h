@@ -14,8 +14,9 @@ class ImageSectors;
 
 class BootImageSource {
  public:
-  // Opens the local boot image file, or takes the opened image; throws saying why not.
-  explicit BootImageSource(const TCindervale& project);
+  // Opens boot's local image file, or takes the opened image, where the boot image starts
+  // at sourceLba; throws saying why not.
+  BootImageSource(const TCindervale& project, const TBootSetting& boot, uint32_t sourceLba);
   ~BootImageSource();
   BootImageSource(const BootImageSource&) = delete;
   BootImageSource& operator=(const BootImageSource&) = delete;

@@ -2,7 +2,27 @@
 
 #include <algorithm>
 
+#include "core/boot/boot_writer.h"
+
 namespace voluminar {
+namespace {
+
+uint32_t ImageBlocks(const TBootSetting& boot) {
+  return static_cast<uint32_t>(BlocksFor(static_cast<uint64_t>(std::max(boot.ImageSize, 0))));
+}
+
+CatalogImage CatalogImageOf(const TBootSetting& boot) {
+  return {boot.Platform, boot.MediaType, BootImageSectors(boot.ImageSize), static_cast<uint32_t>(boot.ImageLba),
+          boot.SectionId};
+}
+
+}  // namespace
+
+std::vector<CatalogImage> CatalogImagesOf(const TCindervale& project) {
+  std::vector<CatalogImage> images{CatalogImageOf(project.FBoot)};
+  for (const TBootSetting& boot : project.FMoreBoot) images.push_back(CatalogImageOf(boot));
+  return images;
+}
 
 void LayOutBoot(TCindervale& project, ImageLayout& layout) {
   if (project.FKind != kKindBootableData) {
@@ -11,11 +31,19 @@ void LayOutBoot(TCindervale& project, ImageLayout& layout) {
     return;
   }
   layout.descriptors = 4;
-  const auto imageBlocks = static_cast<uint32_t>(BlocksFor(static_cast<uint64_t>(std::max(project.FBoot.ImageSize, 0))));
-  layout.bootBlocks = 1 + imageBlocks;
+  const std::vector<CatalogImage> images = CatalogImagesOf(project);
+  const uint32_t catalogBlocks = CatalogBlocks(images.size(), CatalogSections(images));
   const uint32_t catalogLba = kSystemAreaBlocks + layout.descriptors + layout.udfAreaBlocks;
   project.FBoot.CatalogLba = static_cast<int32_t>(catalogLba);
-  project.FBoot.ImageLba = static_cast<int32_t>(catalogLba + 1);
+  uint32_t next = catalogLba + catalogBlocks;
+  project.FBoot.ImageLba = static_cast<int32_t>(next);
+  next += ImageBlocks(project.FBoot);
+  for (TBootSetting& boot : project.FMoreBoot) {
+    boot.CatalogLba = static_cast<int32_t>(catalogLba);
+    boot.ImageLba = static_cast<int32_t>(next);
+    next += ImageBlocks(boot);
+  }
+  layout.bootBlocks = next - catalogLba;
 }
 
 }  // namespace voluminar

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "core/boot/boot_catalog.h"
 #include "core/boot/boot_file_system.h"
 #include "core/boot/boot_image_source.h"
 #include "core/boot/boot_info_table.h"
+#include "core/boot/boot_layout.h"
 
 namespace voluminar {
 namespace {
@@ -31,28 +33,26 @@ bool ChecksumMatches(BootImageSource& source, const BootInfoTable& table) {
   return sum == table.checksum;
 }
 
-// The boot image's first block with its boot information table pointing at imageLba, when it
-// has one. Only a no-emulation image can: an emulated disk has its BPB or partition code there.
-// A table is taken as real when the primary descriptor's block, the length and the checksum
-// agree with the image, and, for an image taken from the opened one, the block it names is
-// where the image lay there. A local file's table names a block we cannot check.
-std::optional<BootBlock> RelocatedFirstBlock(const TCindervale& project, BootImageSource& source,
-                                             uint8_t mediaType, uint32_t imageLba) {
-  if (mediaType != kNoEmulation || source.Blocks() == 0) return std::nullopt;
+// The boot image's first block with its boot information table pointing at its new block,
+// when it has one. Only a no-emulation image can: an emulated disk has its BPB or partition
+// code there. A table is taken as real when the primary descriptor's block, the length and
+// the checksum agree with the image, and, for an image taken from the opened one, the block
+// it names is where the image lay there. A local file's table names a block we cannot check.
+std::optional<BootBlock> RelocatedFirstBlock(const TBootSetting& boot, BootImageSource& source, uint32_t sourceLba) {
+  if (boot.MediaType != kNoEmulation || source.Blocks() == 0) return std::nullopt;
   BootBlock first{};
   source.Read(0, 1, first.data());
   const std::optional<BootInfoTable> table = BootInfoTableCandidate(first.data(), source.Blocks() * kBootBlockBytes);
   if (!table) return std::nullopt;
-  const bool fromImage = project.FBoot.ImageFile.empty();
-  if (fromImage && table->fileLba != static_cast<uint32_t>(project.FSourceBoot.ImageLba)) return std::nullopt;
+  if (boot.ImageFile.empty() && table->fileLba != sourceLba) return std::nullopt;
   if (!ChecksumMatches(source, *table)) return std::nullopt;
-  MoveBootInfoTable(first.data(), imageLba);
+  MoveBootInfoTable(first.data(), static_cast<uint32_t>(boot.ImageLba));
   return first;
 }
 
-void WriteBootImage(const TCindervale& project, OutputFile& output, uint8_t mediaType, uint32_t imageLba) {
-  BootImageSource source(project);
-  const std::optional<BootBlock> firstBlock = RelocatedFirstBlock(project, source, mediaType, imageLba);
+void WriteBootImage(const TCindervale& project, const TBootSetting& boot, uint32_t sourceLba, OutputFile& output) {
+  BootImageSource source(project, boot, sourceLba);
+  const std::optional<BootBlock> firstBlock = RelocatedFirstBlock(boot, source, sourceLba);
   const uint64_t blocks = source.Blocks();
   for (uint64_t done = 0; done < blocks;) {
     const uint64_t count = std::min(blocks - done, kChunkBlocks);
@@ -65,6 +65,14 @@ void WriteBootImage(const TCindervale& project, OutputFile& output, uint8_t medi
   }
 }
 
+// Where an entry carried from the opened image lay there.
+uint32_t SourceLbaOfMore(const TCindervale& project, std::size_t i) {
+  if (!project.FMoreBoot[i].ImageFile.empty()) return 0;
+  if (i >= project.FSourceMoreBoot.size())
+    throw std::runtime_error("A boot entry names no boot image file and none of the opened image.");
+  return static_cast<uint32_t>(project.FSourceMoreBoot[i].ImageLba);
+}
+
 }  // namespace
 
 void WriteBootRecord(OutputFile& output, uint32_t catalogLba) {
@@ -72,11 +80,12 @@ void WriteBootRecord(OutputFile& output, uint32_t catalogLba) {
   output.Write(record.data(), record.size());
 }
 
-void WriteBootCatalog(const TCindervale& project, OutputFile& output, uint32_t imageLba, uint64_t sectorCount,
-                      uint8_t mediaType) {
-  const BootBlock catalog = MakeBootCatalog(imageLba, sectorCount, mediaType);
+void WriteBootCatalog(const TCindervale& project, OutputFile& output) {
+  const std::vector<uint8_t> catalog = MakeBootCatalog(CatalogImagesOf(project));
   output.Write(catalog.data(), catalog.size());
-  WriteBootImage(project, output, mediaType, imageLba);
+  WriteBootImage(project, project.FBoot, static_cast<uint32_t>(project.FSourceBoot.ImageLba), output);
+  for (std::size_t i = 0; i < project.FMoreBoot.size(); ++i)
+    WriteBootImage(project, project.FMoreBoot[i], SourceLbaOfMore(project, i), output);
 }
 
 }  // namespace voluminar

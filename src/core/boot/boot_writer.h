@@ -15,10 +15,9 @@ inline uint64_t BootImageSectors(int32_t size) { return (static_cast<uint64_t>(s
 
 void WriteBootRecord(OutputFile& output, uint32_t catalogLba);
 
-// The catalog block, then the project's boot image padded to whole blocks, its boot
-// information table (when it really has one) pointing at imageLba. Throws when the boot image
-// cannot be read whole.
-void WriteBootCatalog(const TCindervale& project, OutputFile& output, uint32_t imageLba, uint64_t sectorCount,
-                      uint8_t mediaType);
+// The catalog's blocks, then every boot image of the project padded to whole blocks, at the
+// blocks LayOutBoot gave them, each boot information table (where an image really has one)
+// pointing at its image's new block. Throws when a boot image cannot be read whole.
+void WriteBootCatalog(const TCindervale& project, OutputFile& output);
 
 }  // namespace voluminar

@@ -22,6 +22,10 @@ bool TCindervale::LoadBootImage(const std::string& fileName) {
     uint8_t sector[kBootSectorSize] = {};
     file.ReadRaw(0, sizeof sector, sector);
 
+    // A project that boots nothing yet has no further entries to keep.
+    if (FKind != kKindBootableData) FMoreBoot.clear();
+    FBoot.Platform = 0;  // a BIOS boot image
+    FBoot.SectionId.clear();
     FBoot.MediaType = BootMediaTypeFor(DetectBootFileSystem(sector), size);
     FBoot.ImageSize = static_cast<int32_t>(size);
     FBoot.ImageFile = fileName;

@@ -1,8 +1,10 @@
-// The boot catalog of an opened image, and how much of the image is its boot image.
+// The boot catalog of an opened image, how much of the image each boot image is, and what
+// the image's system area holds.
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/boot/boot_catalog.h"
 #include "core/boot/boot_file_system.h"
@@ -15,6 +17,7 @@ namespace {
 
 // The largest size TBootSetting can hold, in whole blocks.
 constexpr uint64_t kMaxBootImageBytes = 0x7FFFF800;
+constexpr uint32_t kSystemAreaBlocks = 16;
 
 // The disk a master boot record describes: up to the end of its last partition.
 std::optional<uint64_t> PartitionedDiskBytes(const uint8_t* mbr) {
@@ -31,7 +34,7 @@ std::optional<uint64_t> PartitionedDiskBytes(const uint8_t* mbr) {
 }
 
 // The file of the tree whose data starts at block, as mkisofs-style tools list the boot
-// image (isolinux.bin and the like).
+// image (isolinux.bin, efi.img and the like).
 std::optional<uint64_t> TreeFileBytesAt(const TCindervale& project, uint32_t block) {
   for (const auto& node : project.Nodes()) {
     if (IsDirectory(*node) || !node->SourcePath.empty()) continue;
@@ -40,10 +43,11 @@ std::optional<uint64_t> TreeFileBytesAt(const TCindervale& project, uint32_t blo
   return std::nullopt;
 }
 
-// The whole boot image, not only the sectors the BIOS is told to load, so that a save carries
-// all of it: an emulated floppy is the whole floppy, an emulated hard disk the disk its
-// partition table describes, and a no-emulation image the file of the tree that holds it.
-// Failing those, the catalog's count. Never more than the opened file still holds.
+// The whole boot image, not only the sectors the firmware is told to load, so that a save
+// carries all of it: an emulated floppy is the whole floppy, an emulated hard disk the disk
+// its partition table describes, and a no-emulation image the file of the tree that holds
+// it, or the FAT volume it is. Failing those, the catalog's count. Never more than the opened
+// file still holds.
 uint64_t WholeBootImageBytes(const TCindervale& project, ImageSectors& image, const CatalogEntry& entry) {
   // A track further on the disc than in its file (an .nrg's later track) has a negative offset.
   const int64_t sector = int64_t{entry.loadRba} + image.Geometry().trackOffset;
@@ -55,46 +59,85 @@ uint64_t WholeBootImageBytes(const TCindervale& project, ImageSectors& image, co
   std::optional<uint64_t> whole;
   if (entry.mediaType >= kFloppy12 && entry.mediaType <= kFloppy288) {
     whole = uint64_t{kFloppySectors[entry.mediaType]} * kBootSectorSize;
-  } else if (entry.mediaType == kHardDisk) {
+  } else {
     BootBlock first{};
     image.ReadBlocks(entry.loadRba, 1, first.data());
-    whole = PartitionedDiskBytes(first.data());
+    if (entry.mediaType == kHardDisk) whole = PartitionedDiskBytes(first.data());
     if (!whole) whole = TreeFileBytesAt(project, entry.loadRba);
-  } else {
-    whole = TreeFileBytesAt(project, entry.loadRba);
+    if (!whole && entry.mediaType == kNoEmulation) whole = FatVolumeBytes(first.data());
   }
   return std::min(whole.value_or(counted), available);
 }
 
-std::optional<TBootSetting> ReadBootSetting(const TCindervale& project, ImageSectors& image) {
-  BootBlock block{};
-  // The boot record stands right after the primary descriptor, where the descriptors are read.
-  if (image.ReadBlocks(uint64_t(std::max(project.FSessionStart, 0)) + kBootRecordLba, 1, block.data()) == 0)
-    return std::nullopt;
-  const std::optional<uint32_t> catalogLba = BootRecordCatalogLba(block.data());
-  if (!catalogLba || image.ReadBlocks(*catalogLba, 1, block.data()) == 0) return std::nullopt;
-  const CatalogEntry entry = ReadCatalogEntry(block.data());
-  const uint64_t size = WholeBootImageBytes(project, image, entry);
-  if (size == 0) return std::nullopt;
+// The catalog's blocks, as many as the image holds up to the cap.
+std::vector<uint8_t> ReadCatalogBlocks(ImageSectors& image, uint32_t catalogLba) {
+  std::vector<uint8_t> blocks(std::size_t{kMaxCatalogBlocks} * kBootBlockBytes);
+  const uint64_t got = image.ReadBlocks(catalogLba, kMaxCatalogBlocks, blocks.data());
+  blocks.resize(static_cast<std::size_t>(got) * kBootBlockBytes);
+  return blocks;
+}
 
-  TBootSetting boot;
-  boot.Platform = entry.platform;
-  boot.MediaType = entry.mediaType;
-  boot.CatalogLba = static_cast<int32_t>(*catalogLba);
-  boot.ImageLba = static_cast<int32_t>(entry.loadRba);
-  boot.ImageSize = static_cast<int32_t>(size);
-  return boot;
+// Every entry whose boot image the opened image holds, the default entry first; none when
+// the default entry's image is not there.
+std::vector<TBootSetting> ReadBootSettings(const TCindervale& project, ImageSectors& image) {
+  BootBlock record{};
+  // The boot record stands right after the primary descriptor, where the descriptors are read.
+  if (image.ReadBlocks(uint64_t(std::max(project.FSessionStart, 0)) + kBootRecordLba, 1, record.data()) == 0)
+    return {};
+  const std::optional<uint32_t> catalogLba = BootRecordCatalogLba(record.data());
+  if (!catalogLba) return {};
+  const std::vector<uint8_t> catalog = ReadCatalogBlocks(image, *catalogLba);
+  std::vector<TBootSetting> settings;
+  for (const CatalogEntry& entry : ReadCatalogEntries(catalog.data(), catalog.size())) {
+    const uint64_t size = WholeBootImageBytes(project, image, entry);
+    if (size == 0) {
+      if (settings.empty()) return {};
+      continue;
+    }
+    TBootSetting boot;
+    boot.Platform = entry.platform;
+    boot.MediaType = entry.mediaType;
+    boot.CatalogLba = static_cast<int32_t>(*catalogLba);
+    boot.ImageLba = static_cast<int32_t>(entry.loadRba);
+    boot.ImageSize = static_cast<int32_t>(size);
+    boot.SectionId = entry.sectionId;
+    boot.LoadSectors = entry.sectorCount;
+    settings.push_back(std::move(boot));
+  }
+  return settings;
+}
+
+// Hybrid images keep a master boot record, often with a GPT behind it, for booting from a
+// USB stick.
+std::string SystemAreaKind(const TCindervale& project, ImageSectors& image) {
+  std::vector<uint8_t> area(std::size_t{kSystemAreaBlocks} * kBootBlockBytes);
+  const uint64_t got = image.ReadBlocks(uint64_t(std::max(project.FSessionStart, 0)), kSystemAreaBlocks, area.data());
+  area.resize(static_cast<std::size_t>(got) * kBootBlockBytes);
+  if (std::all_of(area.begin(), area.end(), [](uint8_t byte) { return byte == 0; })) return {};
+  if (area.size() >= 520 && std::equal(area.begin() + 512, area.begin() + 520, "EFI PART")) return "GPT";
+  if (area.size() >= 512 && area[510] == 0x55 && area[511] == 0xAA) return "MBR (hybrid image)";
+  return "data";
 }
 
 }  // namespace
 
 void TCindervale::ReadBootInfo(ImageSectors& image) {
   FKind = kKindData;
+  FMoreBoot.clear();
+  FSourceMoreBoot.clear();
+  FSystemArea.clear();
   try {
-    const std::optional<TBootSetting> boot = ReadBootSetting(*this, image);
-    if (!boot) return;
-    FSourceBoot = *boot;
-    FBoot = *boot;
+    FSystemArea = SystemAreaKind(*this, image);
+  } catch (const std::exception&) {
+    // Unreadable blocks there hold nothing a save could lose.
+  }
+  try {
+    std::vector<TBootSetting> settings = ReadBootSettings(*this, image);
+    if (settings.empty()) return;
+    FSourceBoot = settings.front();
+    FSourceMoreBoot.assign(settings.begin() + 1, settings.end());
+    FBoot = FSourceBoot;
+    FMoreBoot = FSourceMoreBoot;
     FKind = kKindBootableData;
   } catch (const std::exception&) {
     // An unreadable catalog: the image opens as a plain data image.

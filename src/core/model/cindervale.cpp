@@ -36,6 +36,8 @@ bool TCindervale::NewProject(uint8_t kind) {
     FTreeIncomplete = false;
     FTreeProblem.clear();
     FLeftOutTracks.clear();
+    FMoreBoot.clear();
+    FSystemArea.clear();
     FFileSystems = kFsIso9660 | kFsJoliet;
     ResetVolumeSettings();
 
@@ -90,6 +92,7 @@ VolumeProperties TCindervale::ReadVolumeProperties() const {
     properties.texts[field] = ReadVolumeText(FPvd, static_cast<VolumeText>(field));
   properties.joliet = (FFileSystems & kFsJoliet) != 0;
   properties.udf = (FFileSystems & kFsUdf) != 0;
+  properties.rockRidge = (FFileSystems & kFsRockRidge) != 0;
   properties.isoLevel = FIsoNameLevel;
   properties.jolietLevel = FJolietNameLevel;
   return properties;
@@ -100,6 +103,7 @@ void TCindervale::ApplyVolumeProperties(const VolumeProperties& properties) {
   FFileSystems = kFsIso9660;
   if (properties.joliet) IncludeFileSystem(1);
   if (properties.udf) IncludeFileSystem(2);
+  if (properties.rockRidge) IncludeFileSystem(3);
   FIsoNameLevel = properties.isoLevel;
   FJolietNameLevel = properties.jolietLevel;
 }

@@ -145,6 +145,13 @@ class TCindervale {
   TBootSetting FBoot;
   bool FCanSave = true;
   TBootSetting FSourceBoot;
+  // The catalog's entries after the default one (FBoot), UEFI's among them; an entry without
+  // an ImageFile is carried from the opened image, where FSourceMoreBoot[i] says it lay.
+  std::vector<TBootSetting> FMoreBoot;
+  std::vector<TBootSetting> FSourceMoreBoot;
+  // What the opened image's first 16 blocks hold when they are not all zero: "MBR (hybrid
+  // image)", "GPT" or "data". A save cannot keep it as it is.
+  std::string FSystemArea;
   Gauge* FFillGauge = nullptr;
   int32_t FFirstFileLba = 0;
   uint16_t FSectorSize = 2048;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/model/both_endian.h"
+#include "core/model/rock_ridge.h"
 
 namespace voluminar {
 
@@ -91,6 +92,9 @@ struct TDirRec {
   // of their own: those bytes. Empty otherwise.
   std::vector<uint8_t> EmbeddedData;
   std::unique_ptr<TUDFFile, TUDFFileDeleter> UdfFile;
+  // The node's Rock Ridge fields: read from an image that has them, or taken from the local
+  // file when it was added. nullptr when there are none.
+  std::unique_ptr<TRockRidge> RockRidge;
   std::size_t Position = 0;  // index in the project's node list, kept by the project
 };
 
@@ -128,12 +132,16 @@ struct TMyTrack {
 };
 
 struct TBootSetting {
-  uint8_t Platform = 0;
+  uint8_t Platform = 0;   // 0 x86 BIOS, 0xEF UEFI, 1 PowerPC, 2 Mac
   uint8_t MediaType = 0;  // 0 no emulation, 1-3 floppies, 4 hard disk
   int32_t CatalogLba = 0;
   int32_t ImageLba = 0;
   int32_t ImageSize = 0;
   std::string ImageFile;
+  // The ID string of the catalog section the entry stands in; empty for the default entry.
+  std::string SectionId;
+  // The sectors the catalog tells the firmware to load, as read from an opened image.
+  uint16_t LoadSectors = 0;
 };
 
 }  // namespace voluminar

@@ -70,6 +70,8 @@ void TCindervale::ScanFolder(TDirRec* node, const std::string& folderPath, const
     if (name != "." && name != "..") names.push_back(name);
   }
   const int dirFd = dirfd(dir.get());
+  // With Rock Ridge a link goes on the disc as a link; without, what it leads to goes on.
+  const bool keepLinks = (FFileSystems & kFsRockRidge) != 0;
   // File systems return entries in hash order; sorted names make the same folder give the
   // same image every time.
   std::sort(names.begin(), names.end());
@@ -78,6 +80,10 @@ void TCindervale::ScanFolder(TDirRec* node, const std::string& folderPath, const
   for (const std::string& name : names) {
     const std::string path = folder + name;
     struct stat st {};
+    if (keepLinks && fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      callback(*this, node, path, ToUtc(st.st_mtime), 0, false);
+      continue;
+    }
     // Relative to the open folder: no walk down the whole path for every entry.
     if (fstatat(dirFd, name.c_str(), &st, 0) != 0) continue;  // vanished, or a dangling link
     const CalendarTime time = ToUtc(st.st_mtime);

@@ -1,8 +1,12 @@
 // Building and changing the tree: adding from disk, new folders, deleting, renaming.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 #include "core/model/cindervale.h"
 #include "core/model/names.h"
@@ -29,6 +33,41 @@ void SetBothRecDates(TDirRec& node, const uint8_t date[6]) {
   node.IsoEntry.RecDate[6] = node.JolietEntry.RecDate[6] = 0;
 }
 
+RockRidgeTime TimeOf(const timespec& time) {
+  return {static_cast<int64_t>(time.tv_sec), static_cast<uint32_t>(time.tv_nsec)};
+}
+
+std::string LinkTarget(const std::string& path, std::size_t size) {
+  std::vector<char> target(std::max<std::size_t>(size, 255) + 1);
+  const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+  return length > 0 ? std::string(target.data(), std::min(static_cast<std::size_t>(length), target.size())) : "";
+}
+
+// The local file's POSIX side. A link found in an added folder (passed on as an empty file)
+// stays a link; a link the person named, to a folder or to a file with content, is followed.
+std::unique_ptr<TRockRidge> LocalRockRidge(const std::string& path, const std::string& name, uint64_t size,
+                                           bool isDirectory) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return nullptr;
+  std::string target;
+  if (S_ISLNK(st.st_mode)) {
+    if (!isDirectory && size == 0) target = LinkTarget(path, static_cast<std::size_t>(st.st_size));
+    if (target.empty() && stat(path.c_str(), &st) != 0) return nullptr;
+  }
+  auto rr = std::make_unique<TRockRidge>();
+  rr->Name = name.substr(0, 255);
+  rr->Mode = st.st_mode;
+  rr->Links = static_cast<uint32_t>(st.st_nlink);
+  rr->Uid = st.st_uid;
+  rr->Gid = st.st_gid;
+  rr->HasModified = rr->HasAccessed = rr->HasAttributes = true;
+  rr->Modified = TimeOf(st.st_mtim);
+  rr->Accessed = TimeOf(st.st_atim);
+  rr->Attributes = TimeOf(st.st_ctim);
+  rr->SymlinkTarget = std::move(target);
+  return rr;
+}
+
 void MarkDirectory(TDirRec& node) {
   node.IsoEntry.FileFlags = node.JolietEntry.FileFlags = kDirectoryFlag;
 }
@@ -49,8 +88,9 @@ TDirRec* TCindervale::AddEntry(TDirRec* parent, TDirRec* lastChild, const std::s
     TDirRec& node = *owned;
     node.SourcePath = path;
     node.Parent = parent;
+    const std::string name = NamePart(path);
     // The ISO name comes from the Joliet one, so both agree on bytes the locale cannot read.
-    if (!SetNodeNames(*codec_, node, NamePart(path))) return nullptr;
+    if (!SetNodeNames(*codec_, node, name)) return nullptr;
     if (!JolietToIsoName(*codec_, node.JolietName, node.IsoName)) return nullptr;
     node.IsoEntry.NameLen = NameLenOf(node.IsoName);
     uint8_t date[6];
@@ -60,6 +100,11 @@ TDirRec* TCindervale::AddEntry(TDirRec* parent, TDirRec* lastChild, const std::s
     node.JolietEntry.SetVolSeq(1);
     node.Origin = 2;
     node.Level = static_cast<uint16_t>(parent->Level + 1);
+    if (FFileSystems & kFsRockRidge) {
+      node.RockRidge = LocalRockRidge(path, name, size, isDirectory);
+      // A link holds no data of its own, and what it leads to may not even exist.
+      if (node.RockRidge && node.RockRidge->IsSymlink()) size = 0;
+    }
     AppendNode(std::move(owned));
     (lastChild ? lastChild->NextSibling : parent->FirstChild) = &node;
 
@@ -165,7 +210,9 @@ bool TCindervale::NameFreeInFolder(const TDirRec* folder, const std::string& nam
 }
 
 bool TCindervale::RenameNode(TDirRec* node, const std::string& text) {
-  return SetNodeNames(*codec_, *node, text);
+  if (!SetNodeNames(*codec_, *node, text)) return false;
+  if (node->RockRidge) node->RockRidge->Name = text;
+  return true;
 }
 
 }  // namespace voluminar

@@ -45,7 +45,7 @@ constexpr uint8_t kRootRecordTemplate[kRootRecordLength] = {
     0x08, 0x02, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00};
 
 // File systems a project writes (FFileSystems bits).
-enum FileSystemBit : uint8_t { kFsIso9660 = 1, kFsJoliet = 2, kFsUdf = 4 };
+enum FileSystemBit : uint8_t { kFsIso9660 = 1, kFsJoliet = 2, kFsUdf = 4, kFsRockRidge = 8 };
 
 // The default volume identifier: MMDDYYYY_HHMM of local time.
 std::string DefaultVolumeId(std::time_t now);
@@ -68,6 +68,7 @@ struct VolumeProperties {
   std::array<std::string, kVolumeTextCount> texts;
   bool joliet = true;
   bool udf = false;
+  bool rockRidge = false;
   uint8_t isoLevel = 0;
   uint8_t jolietLevel = 0;
 };

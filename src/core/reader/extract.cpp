@@ -17,6 +17,7 @@
 #include "core/platform/file_io.h"
 #include "core/platform/replacing_file.h"
 #include "core/reader/image_sectors.h"
+#include "core/reader/rock_ridge_extract.h"
 
 namespace voluminar {
 namespace {
@@ -87,7 +88,9 @@ std::string ExtractedFolderName(const TCindervale& project, const TDirRec& node)
 
 std::string ExtractedFileName(const TCindervale& project, const TDirRec& node) {
   std::string name = JolietText(project, node);
-  if (name.size() > 2 && name.compare(name.size() - 2, 2, ";1") == 0) name.resize(name.size() - 2);
+  // A Rock Ridge name is the file's own, with no version to take off.
+  const bool ownName = node.RockRidge && !node.RockRidge->Name.empty();
+  if (!ownName && name.size() > 2 && name.compare(name.size() - 2, 2, ";1") == 0) name.resize(name.size() - 2);
   return SafeComponent(std::move(name));
 }
 
@@ -151,7 +154,9 @@ bool Extraction::Tree(TDirRec* node, const std::string& folder, uint8_t overwrit
     Failure(folderPath + name, Reason(sub.error));
     return false;
   }
-  return Walk(sub.fd, folderPath + name + '/', *node, overwrite);
+  const bool whole = Walk(sub.fd, folderPath + name + '/', *node, overwrite);
+  if (node->RockRidge) ApplyPosixAttributes(sub.fd, *node->RockRidge);
+  return whole;
 }
 
 bool Extraction::Walk(int folderFd, const std::string& folderPath, const TDirRec& folder, uint8_t overwrite) {
@@ -174,6 +179,8 @@ bool Extraction::Walk(int folderFd, const std::string& folderPath, const TDirRec
       continue;
     }
     if (!Walk(sub.fd, folderPath + name + '/', *child, overwrite)) whole = false;
+    // After what it holds was written, so a folder without write permission still gets it.
+    if (child->RockRidge) ApplyPosixAttributes(sub.fd, *child->RockRidge);
   }
   return whole && !tally_.stopped;
 }
@@ -195,6 +202,9 @@ bool Extraction::CopyFile(int folderFd, const std::string& folderPath, const TDi
     tally_.stopped = true;
     return false;
   }
+  // Devices, fifos and sockets have nothing a file could hold: passed over.
+  const PosixKind kind = PosixKindOf(node.RockRidge.get());
+  if (kind == PosixKind::kLeftOut) return true;
   const std::string name = ExtractedFileName(project_, node);
   const std::string path = folderPath + name;
   try {
@@ -222,6 +232,8 @@ bool Extraction::CopyFile(int folderFd, const std::string& folderPath, const TDi
     }
   }
 
+  if (kind == PosixKind::kLink) return Link(folderFd, path, name, node, shownPath);
+
   // Written under a temporary name and renamed over the final one when whole: a failure or a
   // stop never leaves half a file under the real name, nor takes away the file that stood
   // there. The rename replaces a link at that name; it never writes through one.
@@ -235,6 +247,7 @@ bool Extraction::CopyFile(int folderFd, const std::string& folderPath, const TDi
   bool whole = false;
   try {
     whole = CopyData(target->Descriptor(), node, path);
+    if (node.RockRidge) ApplyPosixAttributes(target->Descriptor(), *node.RockRidge);
     // What the image holds of a file it cuts short is kept, under the file's name.
     target->Commit();
   } catch (const std::exception& failure) {
@@ -243,6 +256,17 @@ bool Extraction::CopyFile(int folderFd, const std::string& folderPath, const TDi
     return false;
   }
   if (!whole) return false;
+  ++tally_.files;
+  if (shownPath) *shownPath = path;
+  return true;
+}
+
+bool Extraction::Link(int folderFd, const std::string& path, const std::string& name, const TDirRec& node,
+                      std::string* shownPath) {
+  if (const int error = MakeSymlink(folderFd, name, *node.RockRidge); error != 0) {
+    Failure(path, Reason(error));
+    return false;
+  }
   ++tally_.files;
   if (shownPath) *shownPath = path;
   return true;

@@ -66,6 +66,9 @@ class Extraction {
   // Whether the file standing at path stays: asks unless the mode or an earlier "all" answer
   // says.
   bool KeepExisting(const std::string& path, uint8_t overwrite);
+  // Makes a Rock Ridge symbolic link as a link, its target stored and never followed.
+  bool Link(int folderFd, const std::string& path, const std::string& name, const TDirRec& node,
+            std::string* shownPath);
   // Copies the node's data; false when the image ended inside it.
   bool CopyData(int target, const TDirRec& node, const std::string& path);
   ImageSectors& Image();

@@ -19,6 +19,7 @@
 #include "core/reader/image_sectors.h"
 #include "core/reader/nrg_image.h"
 #include "core/reader/opened_image.h"
+#include "core/reader/rock_ridge_image.h"
 #include "core/reader/track_origin.h"
 #include "core/reader/udf_probe.h"
 #include "core/reader/udf_reader.h"
@@ -325,10 +326,14 @@ bool TCindervale::ReadVolume(SectorGeometry geometry) {
   root->JolietEntry.FileFlags |= kDirectoryFlag;
   TDirRec* rootNode = AppendNode(std::move(root));
 
+  // Rock Ridge names are the whole POSIX ones, where Joliet's are cut short: with them the
+  // ISO 9660 records are read, whatever other tree the image has.
+  const bool rockRidge = RockRidgeSkip(image, rootNode->IsoEntry).has_value();
+  if (rockRidge) IncludeFileSystem(3);
   FTotalSize = 0;
-  const bool read = ReadDirectory(image, rootNode, FHasJolietSvd ? 1 : 0);
+  const bool read = ReadDirectory(image, rootNode, FHasJolietSvd && !rockRidge ? 1 : 0);
   // Joliet names beyond the standard limit stay whole when the image is saved again.
-  if (FHasJolietSvd && std::any_of(FNodes.begin(), FNodes.end(), [](const auto& node) {
+  if ((FHasJolietSvd || rockRidge) && std::any_of(FNodes.begin(), FNodes.end(), [](const auto& node) {
         return node->JolietName.size() / 2 > kJolietStandardLength;
       }))
     FJolietNameLevel = kJolietExtended;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/model/cindervale.h"
 #include "core/model/names.h"
 #include "core/reader/image_sectors.h"
+#include "core/reader/rock_ridge_image.h"
 
 namespace voluminar {
 namespace {
@@ -55,6 +57,72 @@ class ClaimedBlocks {
   std::map<uint64_t, uint64_t> runs_;  // first block -> one past the last
 };
 
+// The Rock Ridge side of the walk: entries of each record, and the folders moved away to keep
+// the ISO 9660 tree shallow, shown where their CL record says.
+class RockRidgeWalk {
+ public:
+  RockRidgeWalk(ImageSectors& image, uint8_t skip) : image_(image), skip_(skip), more_(ContinuationsOf(image)) {}
+
+  RockRidgeEntries Entries(const uint8_t* body, std::size_t bodyLength, bool selfOfRoot) const {
+    return ReadSystemUse(SystemUseOf(body, bodyLength), selfOfRoot ? 0 : skip_, more_);
+  }
+
+  // The "." record of the folder a CL record points at: the moved folder's own extent and
+  // size. nullopt when the block holds no such record.
+  std::optional<TDirEntry> MovedFolder(uint32_t block) const {
+    std::vector<uint8_t> bytes(kLogicalBlock);
+    try {
+      if (image_.ReadBlocks(block, 1, bytes.data()) == 0) return std::nullopt;
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    if (bytes[0] < 34) return std::nullopt;
+    TDirEntry self;
+    std::memcpy(self.Bytes(), bytes.data() + 1, sizeof(TDirEntry));
+    if (self.Extent() != block || !(self.FileFlags & kDirectoryFlag)) return std::nullopt;
+    return self;
+  }
+
+ private:
+  ImageSectors& image_;
+  uint8_t skip_;
+  ContinuationReader more_;
+};
+
+// Takes what the record's entries say into the node: the name, shown and extracted, becomes
+// the Joliet name (ISO names stay as recorded), and a CL record becomes the folder it names.
+// False when the record is to be left out.
+bool ApplyRockRidge(const TextCodec& codec, const RockRidgeWalk& walk, const RockRidgeEntries& entries, TDirRec& node,
+                    std::string& problem) {
+  if (entries.damaged) problem = "Rock Ridge entries of a record of the image are damaged; what was readable was kept.";
+  // The moved folder's stand-in under the relocation folder: the CL record shows it.
+  if (entries.relocated) return false;
+  if (!entries.hasPosixEntry) return true;
+  if (entries.childLink) {
+    const std::optional<TDirEntry> moved = walk.MovedFolder(*entries.childLink);
+    if (!moved) {
+      problem = "A folder the image moved away to keep its tree shallow could not be found; it was left out.";
+      return false;
+    }
+    const uint8_t nameLength = node.IsoEntry.NameLen;
+    node.IsoEntry = *moved;
+    node.IsoEntry.NameLen = nameLength;
+    node.JolietEntry = node.IsoEntry;
+    node.DataSize = 0;
+  }
+  if (entries.hasName) {
+    TDynaArray name;
+    if (TextToJolietName(codec, entries.fields.Name, name) && !name.empty()) {
+      node.JolietName = std::move(name);
+      node.JolietEntry.NameLen = NameLenOf(node.JolietName);
+    }
+  }
+  node.RockRidge = std::make_unique<TRockRidge>(entries.fields);
+  // A link, a device or a fifo has no data of its own.
+  if (entries.hasMode && (entries.fields.Mode & 0170000u) != 0100000u && !IsDirectory(node)) node.DataSize = 0;
+  return true;
+}
+
 }  // namespace
 
 bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
@@ -63,6 +131,14 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
     FTreeProblem.clear();
   }
   ClaimedBlocks claimed;
+  std::optional<RockRidgeWalk> rockRidge;
+  if (tree == 0 && (FFileSystems & kFsRockRidge)) {
+    const TDirRec* root = top;
+    while (root->Parent) root = root->Parent;
+    if (const std::optional<uint8_t> skip = RockRidgeSkip(image, root->IsoEntry)) rockRidge.emplace(image, *skip);
+  }
+  // Folders that held moved folders' stand-ins: left out when nothing else is in them.
+  std::vector<TDirRec*> relocationFolders;
   std::vector<TDirRec*> pending{top};
   std::string firstProblem;
   int problems = 0;
@@ -111,9 +187,13 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
     }
     const std::size_t size = std::min<std::size_t>(length, buffer.size());
 
-    // Skip "." and "..", whatever they hold.
+    // Skip "." and "..", whatever they hold; the root's "." has the root's own Rock Ridge entries.
     std::size_t p = buffer[0];
     if (p == 0 || p >= size) continue;
+    if (rockRidge && !dir->Parent && p >= 34) {
+      const RockRidgeEntries own = rockRidge->Entries(buffer.data() + 1, p - 1, true);
+      if (own.hasPosixEntry) dir->RockRidge = std::make_unique<TRockRidge>(own.fields);
+    }
     p += buffer[p];
 
     const std::size_t first = NodeCount();
@@ -171,6 +251,22 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
         partsNameLength = nameLength;
       }
       SetNamesFromRecord(*codec_, *node, tree, identifier, nameLength);
+      if (rockRidge) {
+        std::string rockRidgeProblem;
+        const RockRidgeEntries entries = rockRidge->Entries(bytes, body, false);
+        const bool kept = ApplyRockRidge(*codec_, *rockRidge, entries, *node, rockRidgeProblem);
+        if (!rockRidgeProblem.empty()) problem(rockRidgeProblem);
+        if (IsDirectory(*node) || !kept) {
+          // A record that becomes a folder or is left out ends any run of parts it began.
+          if (partsOf == node.get()) partsOf = nullptr;
+          node->SourceParts.clear();
+        }
+        if (!kept) {
+          if (entries.relocated && (relocationFolders.empty() || relocationFolders.back() != dir))
+            relocationFolders.push_back(dir);
+          continue;
+        }
+      }
       node->Parent = dir;
       node->Origin = 0;
       node->Level = static_cast<uint16_t>(dir->Level + 1);
@@ -193,6 +289,9 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
     }
     interaction_.ProcessEvents();
   }
+
+  for (TDirRec* folder : relocationFolders)
+    if (!folder->FirstChild && folder->Parent) DeleteNode(folder);
 
   if (problems > 0) {
     FTreeIncomplete = true;

@@ -6,6 +6,7 @@
 
 #include "core/boot/boot_layout.h"
 #include "core/model/volume_settings.h"
+#include "core/writer/rock_ridge_writer.h"
 #include "core/writer/udf_layout.h"
 
 namespace voluminar {
@@ -27,16 +28,20 @@ uint32_t PathTableSize(const TCindervale& project, Tree tree) {
 
 uint64_t RecordCount(const TDirRec& node) { return IsDirectory(node) ? 1 : ExtentCountFor(node.DataSize); }
 
-uint32_t DirExtentSize(const TDirRec& directory, Tree tree) {
-  uint64_t used = 68;  // "." and ".."
+namespace {
+
+// Records never cross a block boundary.
+template <typename LengthOf>
+uint32_t PackedExtentSize(const TDirRec& directory, uint64_t used, LengthOf lengthOf) {
   uint64_t size = 0;
+  std::size_t index = 2;  // after "." and ".."
   for (const TDirRec* child = directory.FirstChild; child; child = child->NextSibling) {
-    const uint32_t length = RecordLength(NameOf(*child, tree).size());
-    // Records never cross a block boundary.
     for (uint64_t records = RecordCount(*child); records > 0;) {
+      const uint32_t length = lengthOf(*child, index);
       const uint64_t fitting = std::min<uint64_t>(records, (kBlockSize - used) / length);
       used += fitting * length;
       records -= fitting;
+      index += fitting;
       if (records > 0) {
         size += kBlockSize;
         used = 0;
@@ -48,20 +53,39 @@ uint32_t DirExtentSize(const TDirRec& directory, Tree tree) {
   return static_cast<uint32_t>(size + kBlockSize);
 }
 
-void SizeDirectories(TCindervale& project) {
+}  // namespace
+
+uint32_t DirExtentSize(const TDirRec& directory, Tree tree, const DirectorySystemUse* systemUse) {
+  if (!systemUse)
+    return PackedExtentSize(directory, 68, [tree](const TDirRec& child, std::size_t) {  // "." and ".."
+      return RecordLength(NameOf(child, tree).size());
+    });
+  const auto& records = systemUse->records;
+  // Every part of a file in several extents carries the same areas, so one length serves all.
+  return PackedExtentSize(directory, 68 + records[0].bytes.size() + records[1].bytes.size(),
+                          [&](const TDirRec& child, std::size_t index) {
+                            return static_cast<uint32_t>(RecordLength(NameOf(child, tree).size()) +
+                                                         records[index].bytes.size());
+                          });
+}
+
+void SizeDirectories(TCindervale& project, const RockRidgePlan* rockRidge) {
   project.FDirCount = static_cast<int32_t>(CountLeadingDirectories(project));
   for (int32_t i = 0; i < project.FDirCount; ++i) {
     TDirRec& directory = *project.Node(static_cast<std::size_t>(i));
-    directory.IsoEntry.SetDataLength(DirExtentSize(directory, Tree::Iso));
+    directory.IsoEntry.SetDataLength(DirExtentSize(
+        directory, Tree::Iso, rockRidge ? &rockRidge->directories[static_cast<std::size_t>(i)] : nullptr));
     directory.JolietEntry.SetDataLength(DirExtentSize(directory, Tree::Joliet));
   }
   project.FFileCount = static_cast<int32_t>(project.NodeCount()) - project.FDirCount;
 }
 
-uint32_t DirBlocks(const TCindervale& project, Tree tree) {
+uint32_t DirBlocks(const TCindervale& project, Tree tree, const RockRidgePlan* rockRidge) {
   uint64_t blocks = 0;
   for (int32_t i = 0; i < project.FDirCount; ++i)
     blocks += BlocksFor(EntryOf(*project.Node(static_cast<std::size_t>(i)), tree).DataLength());
+  if (rockRidge && tree == Tree::Iso)
+    for (const DirectorySystemUse& directory : rockRidge->directories) blocks += directory.ContinuationBlocks();
   return static_cast<uint32_t>(blocks);
 }
 
@@ -72,7 +96,7 @@ uint64_t CountFileBlocks(const TCindervale& project) {
   return blocks;
 }
 
-void LayoutExtents(TCindervale& project, uint32_t firstDirectoryLba) {
+void LayoutExtents(TCindervale& project, uint32_t firstDirectoryLba, RockRidgePlan* rockRidge) {
   const auto directories = static_cast<std::size_t>(project.FDirCount);
   uint64_t next = firstDirectoryLba;
   for (const Tree tree : {Tree::Iso, Tree::Joliet}) {
@@ -80,6 +104,11 @@ void LayoutExtents(TCindervale& project, uint32_t firstDirectoryLba) {
       TDirEntry& entry = EntryOf(*project.Node(i), tree);
       entry.SetExtent(static_cast<uint32_t>(next));
       next += BlocksFor(entry.DataLength());
+      if (rockRidge && tree == Tree::Iso) {
+        DirectorySystemUse& systemUse = rockRidge->directories[i];
+        systemUse.Locate(static_cast<uint32_t>(next));
+        next += systemUse.ContinuationBlocks();
+      }
     }
   }
   next = static_cast<uint32_t>(project.FFirstFileLba);
@@ -117,8 +146,9 @@ ImageLayout LayOutImage(TCindervale& project) {
   ImageLayout layout;
   layout.isoPathTableBytes = PathTableSize(project, Tree::Iso);
   layout.jolietPathTableBytes = PathTableSize(project, Tree::Joliet);
-  SizeDirectories(project);
-  layout.isoDirBlocks = DirBlocks(project, Tree::Iso);
+  if (project.FFileSystems & kFsRockRidge) layout.rockRidge = PlanRockRidge(project);
+  SizeDirectories(project, layout.rockRidge.get());
+  layout.isoDirBlocks = DirBlocks(project, Tree::Iso, layout.rockRidge.get());
   layout.jolietDirBlocks = DirBlocks(project, Tree::Joliet);
 
   LayOutUdf(project, layout);
@@ -126,7 +156,7 @@ ImageLayout LayOutImage(TCindervale& project) {
   const uint32_t firstDirectory = layout.FirstDirectoryLba();
   project.FFirstFileLba =
       static_cast<int32_t>(firstDirectory + layout.isoDirBlocks + layout.jolietDirBlocks + layout.udfEntryBlocks);
-  LayoutExtents(project, firstDirectory);
+  LayoutExtents(project, firstDirectory, layout.rockRidge.get());
 
   const TDirRec& root = *project.Root();
   const auto describe = [](TVolumeDescriptor& descriptor, uint32_t pathTableBytes, uint32_t pathTableLba,

@@ -3,10 +3,14 @@
 // FitNames and ShowPreparing: the root first, then every directory, then every file.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/model/cindervale.h"
 
 namespace voluminar {
+
+class RockRidgePlan;
+struct DirectorySystemUse;
 
 constexpr uint32_t kBlockSize = 2048;
 constexpr uint32_t kSystemAreaBlocks = 16;
@@ -39,6 +43,9 @@ struct ImageLayout {
   uint32_t isoDirBlocks = 0;       // Ci
   uint32_t jolietDirBlocks = 0;    // Cj
   uint32_t udfEntryBlocks = 0;     // U
+  // The Rock Ridge areas of the ISO directories; nullptr without Rock Ridge. Their
+  // continuation blocks count in isoDirBlocks.
+  std::shared_ptr<RockRidgePlan> rockRidge;
 
   uint32_t IsoPathTableLba() const { return kSystemAreaBlocks + descriptors + udfAreaBlocks + bootBlocks; }
   uint32_t JolietPathTableLba() const { return IsoPathTableLba() + PathTableBlocks(isoPathTableBytes); }
@@ -49,11 +56,13 @@ struct ImageLayout {
 // Directory records of a node: one for a folder, one per extent for a file.
 uint64_t RecordCount(const TDirRec& node);
 uint32_t PathTableSize(const TCindervale& project, Tree tree);
-uint32_t DirExtentSize(const TDirRec& directory, Tree tree);
-void SizeDirectories(TCindervale& project);
-uint32_t DirBlocks(const TCindervale& project, Tree tree);
+// systemUse: the Rock Ridge areas of the directory's ISO records, nullptr without.
+uint32_t DirExtentSize(const TDirRec& directory, Tree tree, const DirectorySystemUse* systemUse = nullptr);
+void SizeDirectories(TCindervale& project, const RockRidgePlan* rockRidge = nullptr);
+// rockRidge: its continuation blocks follow each ISO directory extent.
+uint32_t DirBlocks(const TCindervale& project, Tree tree, const RockRidgePlan* rockRidge = nullptr);
 uint64_t CountFileBlocks(const TCindervale& project);
-void LayoutExtents(TCindervale& project, uint32_t firstDirectoryLba);
+void LayoutExtents(TCindervale& project, uint32_t firstDirectoryLba, RockRidgePlan* rockRidge = nullptr);
 void RestoreExtents(TCindervale& project);
 // Directories at the front of FNodes (valid once sorted).
 uint32_t CountLeadingDirectories(const TCindervale& project);

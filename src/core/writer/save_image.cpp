@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/boot/boot_writer.h"
+#include "core/boot/system_area_warning.h"
 #include "core/writer/data_cue_sheet.h"
 #include "core/writer/file_data.h"
 #include "core/writer/iso_structures.h"
@@ -86,14 +87,12 @@ void WriteOutputs(TCindervale& project, const SaveTargets& targets) {
   const std::vector<uint8_t> terminator = MakeTerminator();
   output.Write(terminator.data(), terminator.size());
   if (udf) WriteUdfVolumeArea(project, layout, output);
-  if (project.FKind == kKindBootableData)
-    WriteBootCatalog(project, output, static_cast<uint32_t>(project.FBoot.ImageLba),
-                     BootImageSectors(project.FBoot.ImageSize), project.FBoot.MediaType);
+  if (project.FKind == kKindBootableData) WriteBootCatalog(project, output);
   for (const Tree tree : {Tree::Iso, Tree::Joliet}) {
     const std::vector<uint8_t> table = WritePathTable(project, tree);
     output.Write(table.data(), table.size());
   }
-  WriteDirectories(project, output);
+  WriteDirectories(project, output, layout.rockRidge.get());
   if (udf) {
     AssignUdfBlocks(project);
     WriteUdfFileSet(project, output);
@@ -141,6 +140,7 @@ bool TCindervale::SaveImage(const std::string& targetName) {
       return false;
     }
   }
+  if (const std::string lost = SystemAreaLossWarning(*this); !lost.empty()) interaction_.Warning(lost);
   FitNames();
   interaction_.ProgressText("Preparing data for CDFS file system ... 0%");
   ShowPreparing();

@@ -72,7 +72,8 @@ TEST_F(ExtractTest, TreesOtherToolsMadeComeOutByteForByte) {
     std::vector<std::string> options;
   } cases[] = {
       {"genisoimage -J", test::Genisoimage, {"-J"}},
-      {"xorriso -J", test::XorrisoMkisofs, {"-J"}},
+      // 7z takes the Joliet tree; xorriso's Rock Ridge names would differ from it ("notes;1").
+      {"xorriso -J", test::XorrisoMkisofs, {"--norock", "-J"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

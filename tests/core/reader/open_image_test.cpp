@@ -224,8 +224,9 @@ const DataCase kDataCases[] = {
     {"genisoimage_deep_iso", false, {"-D"}, SourceTree::Deep, Container::Iso, false},
     {"genisoimage_wide_joliet", false, {"-J"}, SourceTree::Wide, Container::Iso, true},
     {"genisoimage_wide_iso", false, {}, SourceTree::Wide, Container::Iso, false},
-    {"xorriso", true, {}, SourceTree::Sample, Container::Iso, false},
-    {"xorriso_joliet", true, {"-J"}, SourceTree::Sample, Container::Iso, true},
+    // Without Rock Ridge, which xorriso writes unless told not to (its trees: rock_ridge_import_test).
+    {"xorriso", true, {"--norock"}, SourceTree::Sample, Container::Iso, false},
+    {"xorriso_joliet", true, {"--norock", "-J"}, SourceTree::Sample, Container::Iso, true},
     {"cue_mode1_2352", false, {"-J"}, SourceTree::Sample, Container::CueMode1Raw, true},
     {"cue_mode2_2352", false, {"-J"}, SourceTree::Sample, Container::CueMode2Raw, true},
     {"cue_mode2_2336", false, {"-J"}, SourceTree::Sample, Container::CueMode2_2336, true},

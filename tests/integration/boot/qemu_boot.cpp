@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // The outer limit is enforced by timeout(1) too, so QEMU never outlives a test that crashed.
-constexpr const char* kHardLimitSeconds = "60";
+constexpr std::chrono::seconds kHardLimitMargin{10};
 
 [[noreturn]] void ExecQemu(char* const* argv, int out) {
   const int input = ::open("/dev/null", O_RDONLY);
@@ -44,10 +44,13 @@ std::string FindProgram(const std::string& name) {
   return {};
 }
 
-BootRun BootFromCd(const fs::path& image, const std::string& expected, std::chrono::seconds limit) {
-  std::vector<std::string> args{"timeout", kHardLimitSeconds, "qemu-system-x86_64", "-cdrom", image.string(),
-                                "-boot", "d", "-m", "64", "-display", "none", "-serial", "stdio",
-                                "-monitor", "none", "-nic", "none", "-no-reboot"};
+BootRun BootFromCd(const fs::path& image, const std::string& expected, std::chrono::seconds limit,
+                   const std::vector<std::string>& machine) {
+  std::vector<std::string> args{"timeout", std::to_string((limit + kHardLimitMargin).count()),
+                                "qemu-system-x86_64", "-cdrom", image.string(),
+                                "-boot", "d", "-m", "64", "-display", "none",
+                                "-serial", "stdio", "-monitor", "none", "-nic", "none", "-no-reboot"};
+  args.insert(args.end(), machine.begin(), machine.end());
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

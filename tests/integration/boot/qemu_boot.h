@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace voluminar::test {
 
@@ -13,9 +14,11 @@ struct BootRun {
 };
 
 // Boots image from its El Torito catalog and reads the serial console until expected shows
-// (then QEMU is stopped) or limit has passed.
+// (then QEMU is stopped) or limit has passed. machine: more QEMU arguments, such as the
+// UEFI firmware's flash drives, or "-m" with more memory than the 64 MB given.
 BootRun BootFromCd(const std::filesystem::path& image, const std::string& expected,
-                   std::chrono::seconds limit = std::chrono::seconds(50));
+                   std::chrono::seconds limit = std::chrono::seconds(50),
+                   const std::vector<std::string>& machine = {});
 
 // The program's path, looked up in PATH and in the system folders; empty when not installed.
 std::string FindProgram(const std::string& name);

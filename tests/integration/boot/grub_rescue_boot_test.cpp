@@ -1,0 +1,173 @@
+// A GRUB rescue image, as grub-mkrescue makes it (BIOS and UEFI entries, Rock Ridge names,
+// a hybrid MBR/GPT in the system area): opened, a file added, saved, and booted in QEMU with
+// SeaBIOS and with OVMF as the original boots.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/model/cindervale.h"
+#include "integration/boot/qemu_boot.h"
+#include "support/run_command.h"
+#include "support/scripted_interaction.h"
+#include "support/temp_tree.h"
+
+namespace voluminar::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMark = "VOLUMINAR-BOOT-MARK";
+constexpr const char* kOvmfCode = "/usr/share/OVMF/OVMF_CODE.fd";
+constexpr const char* kOvmfVars = "/usr/share/OVMF/OVMF_VARS.fd";
+// GRUB reads its modules from the disc one by one; under UEFI on a busy machine that takes
+// a while.
+constexpr std::chrono::seconds kUefiLimit{300};
+constexpr std::chrono::seconds kBiosLimit{120};
+
+// Without a timeout GRUB would wait at its menu; the serial lines are what QEMU shows.
+constexpr const char* kGrubConfig =
+    "set timeout=0\n"
+    "serial --unit=0 --speed=115200\n"
+    "terminal_input serial console\n"
+    "terminal_output serial console\n"
+    "echo VOLUMINAR-BOOT-MARK\n"
+    "halt\n";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Squeezed(const std::string& text) {
+  std::string squeezed;
+  for (const char c : text)
+    if (c != ' ' || squeezed.empty() || squeezed.back() != ' ') squeezed += c;
+  return squeezed;
+}
+
+enum class Firmware { Bios, Uefi };
+
+class GrubRescueBoot : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"grub-mkrescue", "xorriso", "mformat", "qemu-system-x86_64"})
+      if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
+    for (const char* needed : {"/usr/lib/grub/i386-pc", "/usr/lib/grub/x86_64-efi", kOvmfCode, kOvmfVars})
+      if (!fs::exists(needed)) GTEST_SKIP() << needed << " is not installed (scripts/install-deps.sh)";
+    work_.File("tree/boot/grub/grub.cfg", kGrubConfig);
+    work_.File("tree/readme.txt", "A rescue image.\n");
+    const CommandResult made =
+        RunCommand({"grub-mkrescue", "-o", Path("rescue.iso").string(), Path("tree").string()});
+    ASSERT_EQ(made.exitCode, 0) << made.Describe();
+  }
+
+  fs::path Path(const std::string& name) const { return work_.Path() / name; }
+
+  void ExpectBoots(const fs::path& image, Firmware firmware) {
+    std::vector<std::string> machine;
+    if (firmware == Firmware::Uefi) {
+      // The firmware keeps its variables in the second flash drive: a copy for each run.
+      const fs::path vars = Path("vars-" + image.filename().string() + ".fd");
+      fs::copy_file(kOvmfVars, vars, fs::copy_options::overwrite_existing);
+      machine = {"-m", "256", "-drive", std::string("if=pflash,format=raw,readonly=on,file=") + kOvmfCode,
+                 "-drive", "if=pflash,format=raw,file=" + vars.string()};
+    }
+    const char* name = firmware == Firmware::Uefi ? "UEFI" : "BIOS";
+    const BootRun run =
+        BootFromCd(image, kMark, firmware == Firmware::Uefi ? kUefiLimit : kBiosLimit, machine);
+    EXPECT_TRUE(run.seen) << image << " did not boot under " << name << " to \"" << kMark
+                          << "\"; the console showed:\n"
+                          << run.console;
+    if (run.seen) std::cout << "[ booted   ] " << image.filename().string() << " under " << name << "\n";
+  }
+
+  // Both entries, as xorriso reads the catalog.
+  static void ExpectBothEntries(const fs::path& image) {
+    const CommandResult report = RunCommand({"xorriso", "-indev", image.string(), "-report_el_torito", "plain"});
+    const std::string entries = Squeezed(report.out);
+    EXPECT_TRUE(Contains(entries, "El Torito boot img : 1 BIOS y none")) << report.Describe();
+    EXPECT_TRUE(Contains(entries, "El Torito boot img : 2 UEFI y none")) << report.Describe();
+  }
+
+  TempTree work_;
+};
+
+TEST_F(GrubRescueBoot, InfoListsEveryEntryAndTheSystemArea) {
+  const CommandResult info = RunCommand({VOLUMINAR_CLI, "info", Path("rescue.iso").string()});
+  ASSERT_EQ(info.exitCode, 0) << info.Describe();
+  for (const char* line : {"System area:     GPT\n", "  Platform:      0 (80x86)\n",
+                           "  Image file:    /boot/grub/i386-pc/eltorito.img\n", "Boot entry 2:    ",
+                           "  Platform:      239 (UEFI)\n", "  Image file:    /efi.img\n"})
+    EXPECT_TRUE(Contains(info.out, line)) << line << "\n" << info.Describe();
+}
+
+TEST_F(GrubRescueBoot, BootsUnderBiosAndUefiOnceOpenedChangedAndSaved) {
+  ExpectBothEntries(Path("rescue.iso"));
+  {
+    ScriptedInteraction interaction;
+    TCindervale project(interaction);
+    ASSERT_TRUE(project.OpenImage(Path("rescue.iso").string()));
+    ASSERT_EQ(project.FKind, kKindBootableData);
+    ASSERT_EQ(project.FSourceMoreBoot.size(), 1u);
+    const fs::path added = work_.File("added/notes.txt", "added after opening\n");
+    FileInfo info;
+    ASSERT_TRUE(TCindervale::GetFileInfo(added.string(), info));
+    project.AddFromDisk(project.Root(), added.string(), info.time, info.size, false);
+    ASSERT_TRUE(project.SaveImage(Path("saved.iso").string()));
+    // The hybrid MBR/GPT is not kept, and the person is told so, once.
+    ASSERT_EQ(interaction.boxes.size(), 1u);
+    EXPECT_EQ(interaction.boxes[0].kind, Box::Kind::Warning);
+    EXPECT_TRUE(Contains(interaction.boxes[0].text, "system area")) << interaction.boxes[0].text;
+  }
+  ExpectBothEntries(Path("saved.iso"));
+  const CommandResult listed = RunCommand({"xorriso", "-indev", Path("saved.iso").string(), "-find", "/", "-exec", "lsdl"});
+  EXPECT_TRUE(Contains(listed.out, "'/notes.txt'")) << listed.Describe();
+
+  ExpectBoots(Path("rescue.iso"), Firmware::Bios);
+  ExpectBoots(Path("saved.iso"), Firmware::Bios);
+  ExpectBoots(Path("rescue.iso"), Firmware::Uefi);
+  ExpectBoots(Path("saved.iso"), Firmware::Uefi);
+}
+
+TEST_F(GrubRescueBoot, ConvertWarnsOfTheSystemAreaAndKeepsBothEntries) {
+  const CommandResult converted =
+      RunCommand({VOLUMINAR_CLI, "convert", Path("rescue.iso").string(), Path("converted.iso").string()});
+  ASSERT_EQ(converted.exitCode, 0) << converted.Describe();
+  EXPECT_TRUE(Contains(converted.err, "system area (MBR/GPT for USB boot) is not kept")) << converted.Describe();
+  ExpectBothEntries(Path("converted.iso"));
+  ExpectBoots(Path("converted.iso"), Firmware::Bios);
+}
+
+// make --efi-boot: the UEFI entry beside the BIOS one, as other tools read the catalog.
+TEST(MakeEfiBoot, AddsAUefiEntryOfAFatImage) {
+  for (const char* tool : {"xorriso", "mkfs.fat"})
+    if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
+  TempTree work;
+  work.File("src/readme.txt", "UEFI too.\n");
+  const fs::path bios = work.File("bios.bin", std::string(3000, '\x90'));
+  const fs::path efi = work.Path() / "efi.img";
+  const CommandResult fat = RunCommand({FindProgram("mkfs.fat"), "-C", efi.string(), "1440"});
+  ASSERT_EQ(fat.exitCode, 0) << fat.Describe();
+
+  const fs::path both = work.Path() / "both.iso";
+  const CommandResult made = RunCommand({VOLUMINAR_CLI, "make", "-o", both.string(), "--boot", bios.string(),
+                                         "--efi-boot", efi.string(), (work.Path() / "src").string() + "/"});
+  ASSERT_EQ(made.exitCode, 0) << made.Describe();
+  const CommandResult report = RunCommand({"xorriso", "-indev", both.string(), "-report_el_torito", "plain"});
+  const std::string entries = Squeezed(report.out);
+  EXPECT_TRUE(Contains(entries, "El Torito boot img : 1 BIOS y none 0x0000 0x06 6 21\n")) << report.Describe();
+  EXPECT_TRUE(Contains(entries, "El Torito boot img : 2 UEFI y none 0x0000 0x00 2880 23\n")) << report.Describe();
+
+  // A file that is no FAT volume would never start under UEFI.
+  const fs::path refused = work.Path() / "refused.iso";
+  const CommandResult wrong = RunCommand({VOLUMINAR_CLI, "make", "-o", refused.string(), "--efi-boot",
+                                          bios.string(), (work.Path() / "src").string() + "/"});
+  EXPECT_EQ(wrong.exitCode, 1) << wrong.Describe();
+  EXPECT_TRUE(Contains(wrong.err, "holds no FAT file system")) << wrong.Describe();
+  EXPECT_FALSE(fs::exists(refused));
+}
+
+}  // namespace
+}  // namespace voluminar::test
