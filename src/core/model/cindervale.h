@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/model/dir_rec.h"
+#include "core/model/name_fitting.h"
 #include "core/model/volume_settings.h"
 #include "core/platform/clock.h"
 #include "core/platform/interaction.h"
@@ -137,6 +138,8 @@ class TCindervale {
   TVolumeDescriptor FSvd{};
   uint8_t FIsoNameLevel = 0;
   uint8_t FJolietNameLevel = 0;
+  // What the last FitNames (run by every save) shortened, for the notice after a save.
+  ShortenedNameCounts FShortenedNames;
   int32_t FFileCount = 0;
   int32_t FDirCount = 0;
   bool FHasJolietSvd = false;

@@ -64,6 +64,13 @@ class SiblingNames {
   std::unordered_map<std::string, uint32_t> nextNumber_;
 };
 
+// Names the last fitting had to shorten because they were over the limits, per tree (names
+// numbered only because a sibling had them do not count).
+struct ShortenedNameCounts {
+  std::size_t iso = 0;
+  std::size_t joliet = 0;
+};
+
 struct SplitName {
   std::string base;
   std::string extension;  // from the last period, spaces trimmed at both ends; may be empty
