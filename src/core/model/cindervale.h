@@ -197,7 +197,12 @@ class TCindervale {
   Interaction& interaction_;
 };
 
-// Date of a directory record (first six bytes) as time fields; the offset byte is not used.
+// The instant a directory record's date names: its fields less its offset from UTC (the
+// seventh byte, signed, in quarter hours from -48 to +52).
+constexpr int kRecDateMinOffset = -48;
+constexpr int kRecDateMaxOffset = 52;
+std::time_t RecDateToTime(const uint8_t recDate[7]);
+// The same instant as UTC fields.
 CalendarTime RecDateToDateTime(const uint8_t recDate[7]);
 
 }  // namespace voluminar

@@ -84,7 +84,8 @@ std::string TrimSpaces(std::string_view text);
 std::string MakeUnique(std::string base, const std::string& extension, SiblingNames& list,
                        std::size_t limit, const NameMeasure& measure);
 
-void FitIsoNames(const TextCodec& codec, std::vector<std::string>& list, uint8_t level);
-void FitJolietNames(const TextCodec& codec, std::vector<std::string>& list, uint8_t level);
+// Both return how many names were over the limits and had to be shortened.
+std::size_t FitIsoNames(const TextCodec& codec, std::vector<std::string>& list, uint8_t level);
+std::size_t FitJolietNames(const TextCodec& codec, std::vector<std::string>& list, uint8_t level);
 
 }  // namespace voluminar
