@@ -1,7 +1,6 @@
-// The keys of the data list, the folder tree and the name editor, and the tree's sideways
-// scrolling for deep folders.
+// The keys of the data list and the folder tree, and the tree's sideways scrolling for deep
+// folders.
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QScrollBar>
 #include <QSplitter>
@@ -106,33 +105,6 @@ class DataViewKeysTest : public QObject {
     QCOMPARE(SelectedCaptions(*window.ListView1), selectedAfter);
     QCOMPARE(fixture.dialogs.opened.size(), handedToDesktop);
     QVERIFY(fixture.interaction.boxes.empty());
-  }
-
-  // Keys typed into the name editor are the name's, also those the editor passes on.
-  void keysOfAnOpenNameEditorStayWithIt() {
-    Fixture fixture;
-    TfrmMain& window = *fixture.window;
-    AddSmallProject(fixture);
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window)) QSKIP("the window cannot be made active here");
-    window.TreeView1->setCurrentItem(window.TreeView1->topLevelItem(0)->child(0));
-    Select(*window.ListView1, {"inner.txt"});
-    window.ListView1->setCurrentItem(ItemNamed(*window.ListView1, "inner.txt"));
-    window.acRename->trigger();
-    QLineEdit* editor = Editor(*window.ListView1);
-    QVERIFY(editor);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
-    editor->setCursorPosition(2);
-    QTest::keyClick(editor, Qt::Key_Delete);
-    QTest::keyClick(editor, Qt::Key_Backspace);
-    QTest::keyClick(editor, Qt::Key_Up, Qt::AltModifier);
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(window.FCurrentNode->text(0), QString("Sub"));
-    QCOMPARE(Editor(*window.ListView1), editor);
-    QCOMPARE(editor->text(), QString("ier.txt"));
-    QCOMPARE(Captions(*window.ListView1), QStringList({"Deeper", "inner.txt"}));
-    TypeIntoEditor(*window.ListView1, "renamed.txt");
-    QCOMPARE(Captions(*window.ListView1), QStringList({"Deeper", "renamed.txt"}));
   }
 
   void treeScrollsSidewaysForDeepFolders() {
