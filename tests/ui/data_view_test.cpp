@@ -28,6 +28,7 @@
 
 #include "core/model/cindervale.h"
 #include "ui/app_globals.h"
+#include "ui/data_view_fixture.h"
 #include "ui/dialog_runner.h"
 #include "ui/main_window.h"
 #include "ui/node_item.h"
@@ -36,7 +37,6 @@
 #include "ui/seldir_dialog.h"
 #include "ui/status_bar_ex.h"
 #include "ui/ui_tests.h"
-#include "ui/data_view_fixture.h"
 
 using voluminar::Answer;
 using voluminar::TDirRec;
