@@ -6,5 +6,8 @@ int RunBurnWindowTests(int argc, char** argv);
 int RunMainWindowTests(int argc, char** argv);
 int RunDialogTests(int argc, char** argv);
 int RunDataViewTests(int argc, char** argv);
+int RunDataViewKeysTests(int argc, char** argv);
+int RunDataViewFeedbackTests(int argc, char** argv);
+int RunRecordTimesTests(int argc, char** argv);
 int RunAudioViewTests(int argc, char** argv);
 int RunDriveWindowTests(int argc, char** argv);
