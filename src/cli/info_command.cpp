@@ -274,7 +274,7 @@ int RunInfo(const InfoOptions& options, TerminalInteraction& interaction) {
   const uint32_t volumeBlocks = GetLe32(project.FPvd.data() + kVolumeSpaceSizePosition);
   out << "Volume size:     " << volumeBlocks << " blocks (" << uint64_t{volumeBlocks} * 2048 << " bytes)\n"
       << "File systems:    ISO 9660" << (project.FHasJolietSvd ? ", Joliet" : "")
-      << (ImageHasUdf(project) ? ", UDF (the tree is read from the records above)" : "") << "\n";
+      << ((project.FFileSystems & kFsUdf) != 0 ? ", UDF (the tree is read from the records above)" : "") << "\n";
   PrintVolume(project, out);
   PrintTotals(project, out);
   PrintBoot(project, out);
