@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/image_access.h"
+#include "cli/shortened_names.h"
 #include "cli/terminal_interaction.h"
 #include "core/audio/audio_save_targets.h"
 
@@ -65,7 +66,9 @@ int RunConvert(const ConvertOptions& options, TerminalInteraction& interaction) 
     interaction.Error("'" + options.input + "' cannot be saved as another image; nothing was written");
     return kExitFailed;
   }
-  if (!audio && (options.udf || (!options.noUdf && ImageHasUdf(project)))) project.IncludeFileSystem(2);
+  // Opening turned UDF on when IN has it.
+  if (!audio && options.udf) project.FFileSystems |= kFsUdf;
+  if (options.noUdf) project.FFileSystems &= static_cast<uint8_t>(~kFsUdf);
   if (audio && (options.rockRidge || options.noRockRidge))
     interaction.Warning("an audio image holds no file system: --rock-ridge and --no-rock-ridge change nothing");
   // Opening an image with Rock Ridge turns it on already.
@@ -75,6 +78,9 @@ int RunConvert(const ConvertOptions& options, TerminalInteraction& interaction) 
   const AudioSaveTargets audioTargets = audio ? ChooseAudioSaveTargets(project, options.output) : AudioSaveTargets{};
   const bool saved = project.SaveImage(options.output);
   interaction.EndProgress();
+  // IN's name levels are kept, so only names beyond the longest levels are cut; convert has
+  // no option that keeps more.
+  if (saved && !audio) WarnOfShortenedNames(project, {});
   if (saved && audio)
     interaction.Information("wrote the audio image " + audioTargets.binFile + " and " + audioTargets.cueFile);
   if (saved) return kExitOk;

@@ -1,12 +1,9 @@
 #include "cli/image_access.h"
 
 #include <CLI/CLI.hpp>
-#include <exception>
 
 #include "cli/terminal_interaction.h"
 #include "core/model/names.h"
-#include "core/reader/image_sectors.h"
-#include "core/reader/udf_probe.h"
 
 namespace voluminar::cli {
 namespace {
@@ -112,15 +109,6 @@ std::string ListedName(const TCindervale& project, const TDirRec& node) {
   std::string name;
   NameToString(project.Codec(), node.JolietName, kNameModeJoliet, name);
   return name;
-}
-
-bool ImageHasUdf(const TCindervale& project) {
-  if (!project.OpenedFile()) return false;
-  try {
-    return HasUdfVolume(*OpenedImageSectors(project));
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 }  // namespace voluminar::cli

@@ -30,10 +30,6 @@ bool OpenForReading(TCindervale& project, const std::string& image);
 // False, after saying so, when the opened image is an audio image, which holds no files.
 bool HoldsFiles(TCindervale& project, const std::string& image);
 
-// True when the opened image also carries a UDF file system (the tree is read from its
-// ISO 9660 or Joliet records all the same).
-bool ImageHasUdf(const TCindervale& project);
-
 // The node at path ("/" or "" is the root; components separated by '/'). Components match the
 // names as listed, letter case ignored, and also without a trailing ";1". nullptr when none.
 TDirRec* FindImagePath(const TCindervale& project, const std::string& path);

@@ -294,7 +294,7 @@ int RunInfo(const InfoOptions& options, TerminalInteraction& interaction) {
   out << "Volume size:     " << volumeBlocks << " blocks (" << uint64_t{volumeBlocks} * 2048 << " bytes)\n"
       << "File systems:    ISO 9660" << ((project.FFileSystems & kFsRockRidge) ? ", Rock Ridge" : "")
       << (project.FHasJolietSvd ? ", Joliet" : "")
-      << (ImageHasUdf(project) ? ", UDF (the tree is read from the records above)" : "") << "\n";
+      << ((project.FFileSystems & kFsUdf) != 0 ? ", UDF (the tree is read from the records above)" : "") << "\n";
   PrintVolume(project, out);
   PrintTotals(project, out);
   PrintBoot(project, out);

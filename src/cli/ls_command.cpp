@@ -32,7 +32,8 @@ constexpr const char* kLsFooter = R"(Each line is one entry's path from the imag
 in the order of the image's records. Names are the Joliet names when the image has them,
 else the ISO 9660 names as they stand (with ;1 where the image has it), but for the dot of
 a name without extension: README.;1 is shown as README;1. With -l a line starts with d
-(folder) or - (file), the size in bytes and the date of the entry's record.
+(folder) or - (file), the size in bytes and the date of the entry's record (the instant it
+names, in local time).
 
 An image with Rock Ridge shows its Rock Ridge names, and -l its modes as POSIX mode strings
 (drwxr-xr-x, -rw-r--r--, lrwxrwxrwx) and a symbolic link's target after " -> ".
@@ -114,9 +115,9 @@ class Listing {
   int Error() const { return error_; }
 
  private:
-  // "d       2048 2024-05-06 07:08:09 ": type, size, date of the record.
+  // "d       2048 2024-05-06 07:08:09 ": type, size, date of the record in local time.
   void AddDetails(const TDirRec& node) {
-    const CalendarTime time = RecDateToDateTime(node.IsoEntry.RecDate);
+    const CalendarTime time = ToLocal(RecDateToTime(node.IsoEntry.RecDate));
     char head[48];
     char* p = head;
     if (node.RockRidge && node.RockRidge->Mode != 0) {

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "cli/shortened_names.h"
 #include "cli/terminal_interaction.h"
 #include "core/boot/efi_boot_image.h"
 #include "core/model/names.h"
@@ -62,7 +63,9 @@ Names:
   Two entries of one folder may not share a name, letter case ignored. A PATH whose name
   is taken already stops make with "File Name 'x' already exists." and no image is
   written. Names too long for the chosen levels are shortened in the image (ending in
-  ~1, ~2... to stay unique); the files on disk are not touched.
+  ~1, ~2... to stay unique), and a warning says how many; the files on disk are not
+  touched. ISO 9660 names are counted only when they are what readers show (--no-joliet
+  without --udf).
     ISO 9660 level 1    8 characters, a dot and 3 more (DOS 8.3), upper case. Default.
     ISO 9660 level 2    up to 31 characters, upper case.
     Joliet              up to 64 characters, or 110 with --joliet-long, letter case and
@@ -374,6 +377,7 @@ int RunMake(const MakeOptions& options, TerminalInteraction& interaction) {
   const std::size_t unread = WarnOfUnreadableFolders(project);
   const bool saved = project.SaveImage(options.output);
   interaction.EndProgress();
+  if (saved) WarnOfShortenedNames(project, {.isoLevel2 = "--iso-level 2", .jolietLong = "--joliet-long"});
   if (saved) return unread > 0 ? kExitFoldersUnread : kExitOk;
   return interaction.Cancelled() ? Stopped(interaction) : kExitFailed;
 }

@@ -14,6 +14,7 @@
 #include "core/model/cindervale.h"
 #include "ui/app_globals.h"
 #include "ui/dialog_runner.h"
+#include "ui/elided_label.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
 #include "ui/progress_gauge.h"
@@ -27,10 +28,9 @@ enum AudioColumn { kColTrack = 0, kColTitle = 1, kColDuration = 2, kColSize = 3 
 
 constexpr int kAudioSectorBytes = 2352;
 
-const char kTrackFilter[] =
-    "Wave files(*.wav) (*.wav);;Mp3 files(*.mp3) (*.mp3);;All supported files(*.wav, *.mp3) (*.wav *.mp3)";
-const char kAllSupportedTracks[] = "All supported files(*.wav, *.mp3) (*.wav *.mp3)";
-const char kSaveAudioFilter[] = "Cue/bin File(*.cue) (*.cue)";
+const char kAllSupportedTracks[] = "All supported files(*.wav *.mp3)";
+const char kTrackFilter[] = "Wave files(*.wav);;Mp3 files(*.mp3);;All supported files(*.wav *.mp3)";
+const char kSaveAudioFilter[] = "Cue/bin File(*.cue)";
 
 // The disc of the data projects with a note on it.
 QIcon AudioCdIcon() {
@@ -74,6 +74,7 @@ void TfrmMain::acNewAudioExecute() {
   FillAudioList();
   Panel3->setText("Audio CD");
   Edit1->setText(" Untitled");
+  lbNotice->setText({});
   StatusBar1->SetPanelText(1, " Total: 0M");
   StatusBar1->SetPanelText(3, " Max: 746.9M");
   FGauge->SetPosition(0);
@@ -122,7 +123,7 @@ void TfrmMain::FillAudioList() {
 }
 
 void TfrmMain::AddAudioFiles() {
-  const QStringList files = Dialogs().OpenFileNamesOfType(this, kTrackFilter, kAllSupportedTracks);
+  const QStringList files = Dialogs().OpenFileNamesOfType(this, acAddfile->text(), kTrackFilter, kAllSupportedTracks);
   if (!files.isEmpty()) {
     // A file refused is told by the intake itself; the others still go in.
     for (const QString& file : files) {

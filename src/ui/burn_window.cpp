@@ -249,7 +249,7 @@ void TfrmBurn::DeviceChanged() {
 }
 
 void TfrmBurn::Button14Click() {
-  const QString chosen = Dialogs().OpenFileName(this, kBurnImageFilter);
+  const QString chosen = Dialogs().OpenFileName(this, "Open", kBurnImageFilter);
   if (chosen.isEmpty()) return;
   Edit1->setText(BurnImageChoice(chosen));
 }

@@ -1,6 +1,7 @@
 // Keeping commands away from the project while long work runs.
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QToolButton>
 
 #include "core/platform/interaction.h"
@@ -45,8 +46,13 @@ void TfrmMain::RunCommand(void (TfrmMain::*handler)()) {
 
 // While busy, the person's input to this window goes nowhere but to the Cancel button.
 // Painting, resizing and the message boxes of the work itself (their own windows) go on.
+// Otherwise the views' keys are looked at here, before the views take them.
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (!FBusy || !watched->isWidgetType()) return QMainWindow::eventFilter(watched, event);
+  if (!FBusy) {
+    if (event->type() == QEvent::KeyPress && ViewKeyPressed(watched, *static_cast<QKeyEvent*>(event))) return true;
+    return QMainWindow::eventFilter(watched, event);
+  }
+  if (!watched->isWidgetType()) return QMainWindow::eventFilter(watched, event);
   bool beep = false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:

@@ -28,6 +28,7 @@
 #include "ui/app_globals.h"
 #include "ui/dialog_runner.h"
 #include "ui/help_manual.h"
+#include "ui/elided_label.h"
 #include "ui/main_window.h"
 #include "ui/node_item.h"
 #include "ui/pictures.h"
@@ -35,6 +36,7 @@
 #include "ui/prop_dialog.h"
 #include "ui/seldir_dialog.h"
 #include "ui/shell_info.h"
+#include "ui/shortened_names_notice.h"
 #include "ui/status_bar_ex.h"
 #include "ui/text_viewer.h"
 
@@ -43,12 +45,16 @@ namespace {
 
 enum ListColumn { kColName = 0, kColSize = 1, kColTime = 2, kColType = 3 };
 
+// Each type names its patterns once, in the form Qt reads them from: "Name(*.a *.b)".
 const char kOpenFilter[] =
-    "All supported images(*.iso;*.bin;*.nrg;*.img) (*.iso *.bin *.nrg *.img *.cue);;"
-    "Standard ISO images(*.iso) (*.iso);;Cue/bin files(*.cue;*.bin) (*.bin *.cue);;"
-    "Nero - Burning ROM images(*.nrg) (*.nrg);;Img files(*.img) (*.img);;All files(*.*) (*)";
-const char kSaveDataFilter[] = "Standard ISO File(*.iso) (*.iso);;Cue/bin File(*.cue) (*.cue)";
-const char kBootFilter[] = "Boot image files(*.btf) (*.btf)";
+    "All supported images(*.iso *.bin *.nrg *.img *.cue);;Standard ISO images(*.iso);;Cue/bin files(*.cue *.bin);;"
+    "Nero - Burning ROM images(*.nrg);;Img files(*.img);;All files(*)";
+const char kStandardIsoType[] = "Standard ISO File(*.iso)";
+const char kSaveDataFilter[] = "Standard ISO File(*.iso);;Cue/bin File(*.cue)";
+// Boot images come as emulated floppies or hard disks as often as in their own format.
+const char kBootFilter[] =
+    "Boot images(*.btf *.img *.ima *.flp *.bin);;Boot image files(*.btf);;"
+    "Floppy and hard-disk images(*.img *.ima *.flp *.bin);;All files(*)";
 
 // A Joliet name (UCS-2 big-endian) as text. Qt's strings are UTF-16 already, so the units are
 // taken as they are: no trip through the locale's character set for every item of a long list.
@@ -257,6 +263,7 @@ void TfrmMain::FillFileList(QTreeWidgetItem* treeNode) {
     }
     ListView1->addTopLevelItems(items);
   }
+  if (FListSorted) SortFileList();
   ListView1->setUpdatesEnabled(true);
 }
 
@@ -281,7 +288,11 @@ void TfrmMain::ListView1DblClick() {
   const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
   if (selected.size() != 1 || !FCurrentNode) return;
   const TDirRec* folder = NodeOf(selected.front());
-  if (!folder || !IsDirectory(*folder)) return;
+  if (!folder) return;
+  if (!IsDirectory(*folder)) {
+    RunCommand(&TfrmMain::acOpenFileExecute);
+    return;
+  }
   for (int i = 0; i < FCurrentNode->childCount(); ++i) {
     QTreeWidgetItem* child = FCurrentNode->child(i);
     if (NodeOf(child) != folder) continue;
@@ -301,9 +312,17 @@ void TfrmMain::ListView1Sort(int column) {
     FSortAscending = !FSortAscending;
   else
     FSortColumn = column;
+  FListSorted = true;
+  ListView1->header()->setSortIndicatorShown(true);
   ListView1->header()->setSortIndicator(column, FSortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  SortFileList();
+}
+
+void TfrmMain::SortFileList() {
+  const int column = FSortColumn;
   QList<QTreeWidgetItem*> items;
   items.reserve(ListView1->topLevelItemCount());
+  const bool updates = ListView1->updatesEnabled();
   ListView1->setUpdatesEnabled(false);
   while (ListView1->topLevelItemCount() > 0) items.append(ListView1->takeTopLevelItem(ListView1->topLevelItemCount() - 1));
   std::reverse(items.begin(), items.end());
@@ -312,7 +331,7 @@ void TfrmMain::ListView1Sort(int column) {
     return CompareListItems(*a, *b, column) * direction < 0;
   });
   ListView1->addTopLevelItems(items);
-  ListView1->setUpdatesEnabled(true);
+  ListView1->setUpdatesEnabled(updates);
 }
 
 void TfrmMain::PopupMenu1Popup() {
@@ -359,6 +378,8 @@ void TfrmMain::acNewIsoExecute() {
   TDynaArray isoId;
   if (JolietToIsoName(FProject->Codec(), jolietId, isoId)) edVL->setText(FromEngine(isoId).trimmed());
   edPub->setText("Your Company");
+  edVL->setCursorPosition(0);
+  lbNotice->setText({});
 
   Notebook1->setCurrentIndex(kPageData);
   StatusBar1->SetPanelText(1, " Total: 0M");
@@ -371,6 +392,7 @@ void TfrmMain::acNewIsoExecute() {
 bool TfrmMain::OpenImageFile(const QString& path) {
   try {
     ListView2->clear();  // opening drops the tracks its items point at
+    lbNotice->setText({});
     if (!FProject->OpenImage(ToEngine(path))) {
       FModified = false;  // what was there is gone already
       acNewIsoExecute();
@@ -397,7 +419,7 @@ bool TfrmMain::OpenImageFile(const QString& path) {
 
 void TfrmMain::acOpenExecute() {
   if (!ConfirmDiscard()) return;
-  const QString file = Dialogs().OpenFileName(this, kOpenFilter);
+  const QString file = Dialogs().OpenFileName(this, "Open", kOpenFilter);
   if (file.isEmpty()) return;
   if (OpenImageFile(file)) {
     UpdateTotals();
@@ -407,9 +429,16 @@ void TfrmMain::acOpenExecute() {
 
 bool TfrmMain::SaveProjectTo(const QString& target) {
   AllowCancel();
-  if (!FProject->SaveImage(ToEngine(target))) return false;
-  OpenImageFile(target);  // the project is now the file as written
-  return true;
+  const bool saved = FProject->SaveImage(ToEngine(target));
+  if (saved) {
+    // Taken before the reopening, which sets the levels from what the image holds.
+    const QString notice = ShortenedNamesNotice(FProject->FShortenedNames, (FProject->FFileSystems & kFsJoliet) != 0,
+                                                FProject->FIsoNameLevel, FProject->FJolietNameLevel);
+    OpenImageFile(target);  // the project is now the file as written
+    lbNotice->setText(notice);
+  }
+  UpdateTotals();  // the save's progress ran in the fill gauge, whether it ended, failed or was cancelled
+  return saved;
 }
 
 void TfrmMain::acSaveExecute() {
@@ -424,7 +453,7 @@ void TfrmMain::acSaveExecute() {
   }
   QString target = FromEngine(FProject->FImageFile);
   if (target.isEmpty()) {
-    QString type = "Standard ISO File(*.iso) (*.iso)";
+    QString type = kStandardIsoType;
     target = Dialogs().SaveFileName(this, kSaveDataFilter, &type);
     if (target.isEmpty()) return;
   }
@@ -437,7 +466,7 @@ void TfrmMain::acSaveAsExecute() {
     SaveAudioProject(true);
     return;
   }
-  QString type = "Standard ISO File(*.iso) (*.iso)";
+  QString type = kStandardIsoType;
   const QString target = Dialogs().SaveFileName(this, kSaveDataFilter, &type);
   if (target.isEmpty()) return;
   SaveProjectTo(target);
@@ -466,7 +495,7 @@ void TfrmMain::acAddfileExecute() {
     AddAudioFiles();
     return;
   }
-  const QStringList files = Dialogs().OpenFileNames(this, {});
+  const QStringList files = Dialogs().OpenFileNames(this, acAddfile->text(), {});
   if (!files.isEmpty() && FCurrentNode) {
     for (const QString& file : files) {
       FileInfo info;
@@ -602,7 +631,8 @@ void TfrmMain::acOpenFileExecute() {
   if (!IsDataProject() || !node || IsDirectory(*node)) return;
   std::string shown;
   FProject->ExtractFile(node, 2, 1, {}, &shown);
-  if (!shown.empty()) Dialogs().OpenUrl(QUrl::fromLocalFile(FromEngine(shown)));
+  if (!shown.empty() && !Dialogs().OpenUrl(QUrl::fromLocalFile(FromEngine(shown))))
+    FInteraction->Warning("No program is set to open " + ToEngine(selected.front()->text(kColName)) + ".");
 }
 
 void TfrmMain::acExtractExecute() {
@@ -636,7 +666,7 @@ void TfrmMain::acExtractExecute() {
 
 void TfrmMain::acLoadBootImgExecute() {
   if (!IsDataProject()) return;
-  const QString file = Dialogs().OpenFileName(this, kBootFilter);
+  const QString file = Dialogs().OpenFileName(this, acLoadBootImg->text(), kBootFilter);
   if (file.isEmpty()) return;
   if (FProject->LoadBootImage(ToEngine(file))) {
     FModified = true;
@@ -652,12 +682,16 @@ void TfrmMain::acpropExecute() {
   FProject->ApplyVolumeProperties(dialog.Values());
   edVL->setText(dialog.Edit1->text());
   edPub->setText(dialog.Edit3->text());
+  // A label longer than the box shows its start.
+  edVL->setCursorPosition(0);
+  edPub->setCursorPosition(0);
   FModified = true;
 }
 
 void TfrmMain::acHelpExecute() {
   if (const QString manual = FindManual(AppFolder); !manual.isEmpty()) {
-    Dialogs().OpenUrl(QUrl::fromLocalFile(manual));
+    if (!Dialogs().OpenUrl(QUrl::fromLocalFile(manual)))
+      FInteraction->Warning("No program is set to open " + ToEngine(manual) + ".");
     return;
   }
   FInteraction->Information("The help file Voluminar.html was not found in " + ToEngine(AppFolder) + ".");

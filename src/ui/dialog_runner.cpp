@@ -3,27 +3,28 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 
+#include "ui/desktop_programs.h"
+
 namespace voluminar::ui {
 namespace {
 
-// Hidden files are shown and nothing goes to the desktop's recent documents. The type names
-// carry their patterns already, so Qt's copy of the pattern is not shown beside them.
-QFileDialog::Options ChooserOptions() {
-  return QFileDialog::DontUseCustomDirectoryIcons | QFileDialog::HideNameFilterDetails;
-}
+// The type names are written "Name(*.a *.b)", so every chooser, Qt's own or the desktop's,
+// shows each pattern once.
+QFileDialog::Options ChooserOptions() { return QFileDialog::DontUseCustomDirectoryIcons; }
 
 }  // namespace
 
-QString DesktopDialogs::OpenFileName(QWidget* parent, const QString& filter) {
-  return QFileDialog::getOpenFileName(parent, "Open", {}, filter, nullptr, ChooserOptions());
+QString DesktopDialogs::OpenFileName(QWidget* parent, const QString& caption, const QString& filter) {
+  return QFileDialog::getOpenFileName(parent, caption, {}, filter, nullptr, ChooserOptions());
 }
 
-QStringList DesktopDialogs::OpenFileNames(QWidget* parent, const QString& filter) {
-  return OpenFileNamesOfType(parent, filter, {});
+QStringList DesktopDialogs::OpenFileNames(QWidget* parent, const QString& caption, const QString& filter) {
+  return OpenFileNamesOfType(parent, caption, filter, {});
 }
 
-QStringList DesktopDialogs::OpenFileNamesOfType(QWidget* parent, const QString& filter, const QString& selectedFilter) {
-  QFileDialog dialog(parent, "Open", {}, filter);
+QStringList DesktopDialogs::OpenFileNamesOfType(QWidget* parent, const QString& caption, const QString& filter,
+                                                const QString& selectedFilter) {
+  QFileDialog dialog(parent, caption, {}, filter);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setFilter(dialog.filter() | QDir::Hidden);
   dialog.setOptions(ChooserOptions());
@@ -53,6 +54,9 @@ QString DesktopDialogs::ExistingDirectory(QWidget* parent, const QString& captio
   return QFileDialog::getExistingDirectory(parent, caption, {}, QFileDialog::ShowDirsOnly);
 }
 
-void DesktopDialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+bool DesktopDialogs::OpenUrl(const QUrl& url) {
+  if (url.isLocalFile() && !DesktopHasProgramFor(url.toLocalFile())) return false;
+  return QDesktopServices::openUrl(url);
+}
 
 }  // namespace voluminar::ui

@@ -23,6 +23,7 @@
 
 #include "core/model/cindervale.h"
 #include "ui/app_globals.h"
+#include "ui/elided_label.h"
 #include "ui/progress_gauge.h"
 #include "ui/qt_interaction.h"
 #include "ui/shell_info.h"
@@ -81,6 +82,14 @@ QTreeWidget* NewReportView(const QStringList& columns, std::initializer_list<int
   view->setSelectionMode(QAbstractItemView::ExtendedSelection);
   view->setContextMenuPolicy(Qt::CustomContextMenu);
   return view;
+}
+
+// Deep folders reach past the pane's right edge: the column takes its widest caption and the
+// view scrolls sideways.
+void ScrollSideways(QTreeWidget* tree) {
+  tree->header()->setStretchLastSection(false);
+  tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 QWidget* NotebookPage(const QString& name, QWidget* content) {
@@ -303,11 +312,12 @@ void TfrmMain::CreateCentralArea() {
   TreeView1->setColumnCount(1);
   TreeView1->setRootIsDecorated(false);
   TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ScrollSideways(TreeView1);
 
   ListView1 = NewReportView({"Name", "Size", "Time", "Type"}, {250, 100, 130, 120});
   ListView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
   ListView1->header()->setSectionsClickable(true);
-  ListView1->header()->setSortIndicatorShown(true);
+  ListView1->header()->setSortIndicatorShown(false);  // until the person sorts
   ListView1->header()->setSortIndicator(0, Qt::AscendingOrder);
   ListView2 = NewReportView({"Track", "Title", "Duration", "Size"}, {150, 200, 100, 100});
   ListView2->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -347,12 +357,10 @@ void TfrmMain::CreateStatusBar() {
   StatusBar1 = new TStatusBarEx({180, 100, 320, 100, 50}, this);
   setStatusBar(StatusBar1);
 
-  Edit1 = ReadOnlyEdit(" Untitled");
-  Edit1->setFrame(false);
-  QPalette face = Edit1->palette();
-  face.setColor(QPalette::Base, face.color(QPalette::Window));
-  Edit1->setPalette(face);
+  Edit1 = new ElidedLabel(Qt::ElideMiddle, " Untitled");
   StatusBar1->Host(0, Edit1);
+  lbNotice = new ElidedLabel(Qt::ElideRight);
+  StatusBar1->addWidget(lbNotice, 1);  // after the panels, in the width they leave
 
   progressbar1 = new QProgressBar;
   progressbar1->setRange(0, 100);

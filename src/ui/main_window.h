@@ -9,8 +9,10 @@
 #include <memory>
 
 #include "core/drive/scsi_transport.h"
+#include "ui/elided_label.h"  // Edit1 and lbNotice are read through the window
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -165,9 +167,11 @@ class TfrmMain : public QMainWindow {
   QWidget* Panel2;  // the file explorer pane
   TExplorerPane* Explorer = nullptr;  // Panel2's content
 
-  // Status bar: panel 0 hosts Edit1, panel 2 the fill gauge and the Cancel button.
+  // Status bar: panel 0 hosts Edit1 (the image's path), panel 2 the fill gauge and the Cancel
+  // button; lbNotice after the panels has the word on the last save.
   TStatusBarEx* StatusBar1;
-  QLineEdit* Edit1;
+  ElidedLabel* Edit1;
+  ElidedLabel* lbNotice;
   QProgressBar* progressbar1;
   QToolButton* btnCancel;
 
@@ -227,7 +231,14 @@ class TfrmMain : public QMainWindow {
   void ConnectDragAndDrop();
   DialogRunner& Dialogs() const;
   void TreeView1Change(QTreeWidgetItem* treeNode);
+  // Into the one folder selected in the data list, or Open for one file.
   void ListView1DblClick();
+  // The keys of the lists and the tree (view_keys.cpp); true when the key was theirs.
+  bool ViewKeyPressed(QObject* watched, const QKeyEvent& key);
+  // Delete in the tree: the folder it has selected, as Delete takes it from the list.
+  void DeleteTreeFolder();
+  // The data list in the order the person last chose by its header.
+  void SortFileList();
   void ListView1Edited(QTreeWidgetItem* item, const QString& text);
   void Timer1Timer();
   QTreeWidgetItem* AddTreeNode(QTreeWidgetItem* parent, void* node, const QString& caption);
@@ -267,6 +278,7 @@ class TfrmMain : public QMainWindow {
   bool FFillingTree = false;  // the tree is being rebuilt: its change handler stays out
   int FSortColumn = 0;
   bool FSortAscending = true;
+  bool FListSorted = false;  // the person has sorted by a column: refilling keeps that order
   QTimer* Timer1 = nullptr;
   bool FShown = false;
   int FExplorerHeight = 400;

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/model/name_fitting.h"
 #include "ui/app_globals.h"
 
 namespace voluminar::ui {
@@ -113,6 +114,9 @@ void TfrmProp::FormShow(const VolumeProperties& properties) {
   CheckBox2->setChecked(properties.joliet);
   CheckBox3->setChecked(properties.udf);
   CheckBox4->setChecked(properties.rockRidge);
+  // OK writes the levels back: opened at the defaults, it would undo a project's longer names.
+  RadioGroup1[properties.isoLevel == kIsoLevel2 ? 1 : 0]->setChecked(true);
+  RadioGroup2[properties.jolietLevel == kJolietExtended ? 1 : 0]->setChecked(true);
 }
 
 VolumeProperties TfrmProp::Values() const {
@@ -121,8 +125,8 @@ VolumeProperties TfrmProp::Values() const {
   values.joliet = CheckBox2->isChecked();
   values.udf = CheckBox3->isChecked();
   values.rockRidge = CheckBox4->isChecked();
-  values.isoLevel = RadioGroup1[1]->isChecked() ? 1 : 0;
-  values.jolietLevel = RadioGroup2[1]->isChecked() ? 1 : 0;
+  values.isoLevel = RadioGroup1[1]->isChecked() ? kIsoLevel2 : kIsoLevel1;
+  values.jolietLevel = RadioGroup2[1]->isChecked() ? kJolietExtended : kJolietStandard;
   return values;
 }
 

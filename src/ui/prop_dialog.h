@@ -20,7 +20,7 @@ class TfrmProp : public QDialog {
  public:
   explicit TfrmProp(QWidget* parent = nullptr);
 
-  // Loads the controls from what the project holds (the name levels always open at their first items).
+  // Loads the controls from what the project holds.
   void FormShow(const VolumeProperties& properties);
   VolumeProperties Values() const;
   // "Default": the File System tab as designed.

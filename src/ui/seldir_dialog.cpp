@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <sys/stat.h>
 
 #include "core/platform/interaction.h"
@@ -118,9 +120,10 @@ bool TfrmSelDir::FormClose() {
   const QString folder = Edit1->text();
   if (folder.trimmed().isEmpty()) return false;
   if (QFileInfo(folder).isDir()) return true;
-  // One level, as the person typed it; the reason goes to the box but the dialog closes.
-  if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
-    interaction_.Error(folder.toStdString() + ": " + std::strerror(errno));
+  // With the folders it lies in; the reason goes to the box but the dialog closes.
+  std::error_code error;
+  std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+  if (error) interaction_.Error(folder.toStdString() + ": " + error.message());
   return true;
 }
 

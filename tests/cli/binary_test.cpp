@@ -214,7 +214,8 @@ TEST_F(CliMake, FoldersThatCannotBeReadAreNamedOnceAndTheImageIsStillWritten) {
     EXPECT_NE(result.err.find("warning: A folder could not be read; it is empty in the image:\n  " + At("in/deep/")),
               npos)
         << result.err;
-    EXPECT_EQ(result.err.find("warning:"), result.err.rfind("warning:")) << "one warning\n" << result.err;
+    // The chain's long names are shortened too, which has a warning of its own.
+    EXPECT_EQ(result.err.find("could not be read"), result.err.rfind("could not be read")) << "one warning\n" << result.err;
     EXPECT_EQ(result.err.find("error:"), npos) << result.err;
     EXPECT_GT(fs::file_size(At("out.iso")), 0u);
   }

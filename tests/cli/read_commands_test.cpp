@@ -1,9 +1,12 @@
 // info, ls, extract and convert run as a program on images other tools made, checked
 // against what those tools see in the same images.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -12,7 +15,9 @@
 #include "run_cli.h"
 #include "support/crafted_iso.h"
 #include "support/image_fixtures.h"
+#include "support/run_command.h"
 #include "support/temp_tree.h"
+#include "support/time_zone.h"
 
 namespace voluminar {
 namespace {
@@ -258,6 +263,44 @@ TEST_F(CliReadTest, ExtractKeepsExistingFilesUnlessTold) {
   EXPECT_NE(missing.err.find("'/nothing' is not in the image"), npos) << missing.err;
 }
 
+// ls -l shows the instant a record names in the local time of whoever lists it, and extract
+// gives the files and folders that instant, wherever the image was made.
+TEST_F(CliReadTest, RecordTimesAreShownInLocalTimeAndKeptByExtract) {
+  const std::time_t instant = 1714968960;  // 2024-05-06 04:16:00 UTC
+  tree.File("zoned/sub/t.txt", "t");
+  for (const char* path : {"zoned/sub/t.txt", "zoned/sub"}) {
+    const timespec times[2] = {{instant, 0}, {instant, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, At(path).c_str(), times, 0), 0);
+  }
+  {
+    const test::TimeZone made("Asia/Shanghai");  // records of 12:16:00 +08:00
+    test::Genisoimage({"-J"}, At("zoned"), At("zoned.iso"));
+  }
+  const struct {
+    const char* zone;
+    std::string line;
+  } cases[] = {
+      {"UTC", "-          1 2024-05-06 04:16:00 /sub/t.txt\n"},
+      {"Asia/Shanghai", "-          1 2024-05-06 12:16:00 /sub/t.txt\n"},
+      {"America/New_York", "-          1 2024-05-06 00:16:00 /sub/t.txt\n"},
+      {"Pacific/Kiritimati", "-          1 2024-05-06 18:16:00 /sub/t.txt\n"},
+      {"America/St_Johns", "-          1 2024-05-06 01:46:00 /sub/t.txt\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    const test::TimeZone zone(c.zone);
+    const auto listed = RunCli({"ls", "-l", At("zoned.iso"), "/sub/t.txt"});
+    EXPECT_EQ(listed.out, c.line) << listed.err;
+  }
+  const auto extracted = RunCli({"extract", At("zoned.iso"), "-C", At("ex2/a/b")});
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  for (const char* path : {"ex2/a/b/sub/t.txt", "ex2/a/b/sub"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(At(path).c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mtim.tv_sec, instant) << path;
+  }
+}
+
 TEST_F(CliReadTest, ConvertedImagesReadTheSame) {
   const test::Listing source = test::XorrisoListing(At("sample.iso"), true);
   const test::Listing listed = LongListing(RunCli({"ls", "-l", At("sample.iso")}).out);
@@ -280,6 +323,34 @@ TEST_F(CliReadTest, ConvertedImagesReadTheSame) {
   test::SevenZipExtract(At("sample.iso"), At("a"));
   test::SevenZipExtract(At("fromraw.iso"), At("b"));
   EXPECT_EQ(test::CompareFolders(At("a"), At("b")), "");
+}
+
+// An image with a UDF bridge converts to one with UDF, unless --no-udf leaves it out;
+// --udf adds one to an image that had none.
+TEST_F(CliReadTest, ConvertKeepsUdfUnlessToldOtherwise) {
+  test::Genisoimage({"-J", "-udf"}, At("src"), At("udf.iso"));
+  const struct {
+    std::string input;
+    Strings flags;
+    bool udf;
+  } cases[] = {
+      {At("udf.iso"), {}, true},
+      {At("udf.iso"), {"--no-udf"}, false},
+      {At("sample.iso"), {}, false},
+      {At("sample.iso"), {"--udf"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input + (c.flags.empty() ? "" : " " + c.flags.front()));
+    fs::remove(At("out.iso"));
+    Strings arguments = {"convert", c.input, At("out.iso")};
+    arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
+    const auto converted = RunCli(arguments);
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    const auto info = RunCli({"info", At("out.iso")});
+    EXPECT_EQ(info.out.find("File systems:    ISO 9660, Joliet, UDF") != npos, c.udf) << info.out;
+    const test::CommandResult sevenZip = test::RunCommand({"7z", "l", "-tudf", At("out.iso")});
+    EXPECT_EQ(sevenZip.exitCode == 0, c.udf) << sevenZip.Describe();
+  }
 }
 
 TEST_F(CliReadTest, ConvertRefusesVideoCd) {

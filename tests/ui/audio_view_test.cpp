@@ -53,18 +53,19 @@ struct ScriptedDialogs final : DialogRunner {
   QString openSelectedFilter;
   QString saveFilter;
 
-  QString OpenFileName(QWidget*, const QString&) override {
+  QString OpenFileName(QWidget*, const QString&, const QString&) override {
     ++asked;
     return openFile;
   }
-  QStringList OpenFileNames(QWidget*, const QString& filter) override {
+  QStringList OpenFileNames(QWidget*, const QString&, const QString& filter) override {
     ++asked;
     openFilter = filter;
     openSelectedFilter.clear();
     return openFiles;
   }
-  QStringList OpenFileNamesOfType(QWidget* parent, const QString& filter, const QString& selectedFilter) override {
-    const QStringList chosen = OpenFileNames(parent, filter);
+  QStringList OpenFileNamesOfType(QWidget* parent, const QString& caption, const QString& filter,
+                                  const QString& selectedFilter) override {
+    const QStringList chosen = OpenFileNames(parent, caption, filter);
     openSelectedFilter = selectedFilter;
     return chosen;
   }
@@ -82,7 +83,10 @@ struct ScriptedDialogs final : DialogRunner {
     dialog.reject();
     return dialog.result();
   }
-  void OpenUrl(const QUrl&) override { ++asked; }
+  bool OpenUrl(const QUrl&) override {
+    ++asked;
+    return true;
+  }
 };
 
 struct ScriptedInteraction final : RecordingInteraction {
@@ -213,7 +217,7 @@ class AudioViewTest : public QObject {
     QVERIFY(filters[0].startsWith("Wave files(*.wav)"));
     QVERIFY(filters[1].startsWith("Mp3 files(*.mp3)"));
     QCOMPARE(fixture.dialogs.openSelectedFilter, filters[2]);
-    QVERIFY(filters[2].startsWith("All supported files(*.wav, *.mp3)"));
+    QVERIFY(filters[2].startsWith("All supported files(*.wav *.mp3)"));
     // The refused file is told by the intake, and the window goes on with the next one.
     QCOMPARE(fixture.Errors().size(), 1);
     QVERIFY2(fixture.Errors()[0].contains("eight bit.wav"), qPrintable(fixture.Errors()[0]));
@@ -237,12 +241,18 @@ class AudioViewTest : public QObject {
     QCOMPARE(window.StatusBar1->PanelText(1), QString(" Total: 0.5M"));
     QCOMPARE(fixture.interaction.boxes.size(), 1u);
 
+    // The Delete key in the list is the Delete command.
+    window.ListView2->topLevelItem(1)->setSelected(true);
+    QTest::keyClick(window.ListView2, Qt::Key_Delete);
+    QCOMPARE(Rows(*window.ListView2), QList<QStringList>({{"1", "b.wav", "00:02:00", "0.34M"}}));
+    QCOMPARE(Project->FTotalSize, 150 * kSectorBytes);
+
     // The unsaved tracks are offered for saving before another project replaces them.
     fixture.interaction.yesNoCancel = Answer::Cancel;
     window.acNewIso->trigger();
     QCOMPARE(fixture.interaction.boxes.size(), 2u);
     QCOMPARE(window.Notebook1->currentIndex(), TfrmMain::kPageAudio);
-    QCOMPARE(window.ListView2->topLevelItemCount(), 2);
+    QCOMPARE(window.ListView2->topLevelItemCount(), 1);
     fixture.interaction.yesNoCancel = Answer::No;
     window.acNewIso->trigger();
     QCOMPARE(window.Notebook1->currentIndex(), TfrmMain::kPageData);
@@ -321,7 +331,7 @@ class AudioViewTest : public QObject {
     window.acSave->trigger();
     QVERIFY2(fixture.Errors().isEmpty(), qPrintable(fixture.Errors().join('\n')));
     QCOMPARE(fixture.dialogs.asked, asked + 1);
-    QCOMPARE(fixture.dialogs.saveFilter, QString("Cue/bin File(*.cue) (*.cue)"));
+    QCOMPARE(fixture.dialogs.saveFilter, QString("Cue/bin File(*.cue)"));
     QCOMPARE(QFileInfo(fixture.Path("out.bin")).size(), 225 * kSectorBytes);
     QCOMPARE(window.Edit1->text(), " " + sheet);
     QCOMPARE(QString::fromStdString(Project->FImageFile), sheet);

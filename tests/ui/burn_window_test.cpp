@@ -58,11 +58,11 @@ struct ScriptedDialogs final : DialogRunner {
   QStringList execTitles;
   std::function<void(QDialog&)> onExec;
 
-  QString OpenFileName(QWidget*, const QString& filter) override {
+  QString OpenFileName(QWidget*, const QString&, const QString& filter) override {
     openFilters << filter;
     return openFile;
   }
-  QStringList OpenFileNames(QWidget*, const QString&) override { return {}; }
+  QStringList OpenFileNames(QWidget*, const QString&, const QString&) override { return {}; }
   QString SaveFileName(QWidget*, const QString&, QString*) override { return {}; }
   QString ExistingDirectory(QWidget*, const QString&) override { return {}; }
   int Exec(QDialog& dialog) override {
@@ -71,7 +71,7 @@ struct ScriptedDialogs final : DialogRunner {
     dialog.reject();
     return dialog.result();
   }
-  void OpenUrl(const QUrl&) override {}
+  bool OpenUrl(const QUrl&) override { return true; }
 };
 
 // The emulated drive, with the write speed its capabilities page reports after SET CD SPEED

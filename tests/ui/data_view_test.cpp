@@ -28,6 +28,7 @@
 
 #include "core/model/cindervale.h"
 #include "ui/app_globals.h"
+#include "ui/data_view_fixture.h"
 #include "ui/dialog_runner.h"
 #include "ui/main_window.h"
 #include "ui/node_item.h"
@@ -50,139 +51,7 @@ using voluminar::ui::test::RecordingInteraction;
 
 namespace {
 
-// Answers the window's choosers as the test says; a dialog shown modally goes to exec.
-struct ScriptedDialogs final : DialogRunner {
-  QString openFile;
-  QStringList openFiles;
-  QString saveFile;
-  QString directory;
-  std::function<void(QDialog&)> exec = [](QDialog& dialog) { dialog.reject(); };
-  QList<QUrl> opened;
-
-  QString OpenFileName(QWidget*, const QString&) override { return openFile; }
-  QStringList OpenFileNames(QWidget*, const QString&) override { return openFiles; }
-  QString SaveFileName(QWidget*, const QString&, QString*) override { return saveFile; }
-  QString ExistingDirectory(QWidget*, const QString&) override { return directory; }
-  int Exec(QDialog& dialog) override {
-    exec(dialog);
-    return dialog.result();
-  }
-  void OpenUrl(const QUrl& url) override { opened << url; }
-};
-
-struct ScriptedInteraction final : RecordingInteraction {
-  Answer yesNo = Answer::No;
-  Answer yesNoCancel = Answer::Cancel;
-  Answer AskYesNo(const std::string& text) override {
-    RecordingInteraction::AskYesNo(text);
-    return yesNo;
-  }
-  Answer AskYesNoCancel(const std::string& text) override {
-    RecordingInteraction::AskYesNoCancel(text);
-    return yesNoCancel;
-  }
-  Answer AskYesNoAll(const std::string& text) override {
-    RecordingInteraction::AskYesNo(text);
-    return yesNoAll;
-  }
-  Answer yesNoAll = Answer::No;
-};
-
-void WriteFile(const QString& path, qsizetype size, char fill = 'x') {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(QByteArray(size, fill));
-}
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList Captions(const QTreeWidget& list) {
-  QStringList captions;
-  for (int row = 0; row < list.topLevelItemCount(); ++row) captions << list.topLevelItem(row)->text(0);
-  return captions;
-}
-
-QTreeWidgetItem* ItemNamed(const QTreeWidget& list, const QString& caption) {
-  for (int row = 0; row < list.topLevelItemCount(); ++row)
-    if (list.topLevelItem(row)->text(0) == caption) return list.topLevelItem(row);
-  return nullptr;
-}
-
-void Select(QTreeWidget& list, const QStringList& captions) {
-  list.clearSelection();
-  for (const QString& caption : captions) {
-    QTreeWidgetItem* item = ItemNamed(list, caption);
-    QVERIFY2(item, qPrintable(caption));
-    item->setSelected(true);
-  }
-}
-
-QStringList TreeCaptions(const QTreeWidgetItem& node) {
-  QStringList captions;
-  for (int i = 0; i < node.childCount(); ++i) captions << node.child(i)->text(0);
-  return captions;
-}
-
-std::string Field(const voluminar::TVolumeDescriptor& descriptor, std::size_t position, std::size_t width) {
-  return std::string(reinterpret_cast<const char*>(descriptor.data() + position), width);
-}
-
-// A window on the offscreen screen whose boxes and choosers never block, and a folder of
-// files to add.
-struct Fixture {
-  QTemporaryDir folder;
-  ScriptedInteraction interaction;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<TfrmMain> window;
-
-  Fixture() {
-    MainWindowOptions options;
-    options.interaction = &interaction;
-    options.dialogs = &dialogs;
-    options.settingsFile = folder.filePath("Voluminar.ini");
-    window = std::make_unique<TfrmMain>(options);
-    window->setWindowState(Qt::WindowNoState);
-    window->resize(1024, 705);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
-  }
-
-  QString Path(const QString& name) const { return folder.filePath(name); }
-
-  void AddFiles(const QStringList& paths) {
-    dialogs.openFiles = paths;
-    window->acAddfile->trigger();
-  }
-  void AddDirectory(const QString& path) {
-    dialogs.directory = path;
-    window->acAddDir->trigger();
-  }
-  QStringList Errors() const {
-    QStringList texts;
-    for (const auto& box : interaction.boxes)
-      if (box.kind == 'E') texts << QString::fromStdString(box.text);
-    return texts;
-  }
-};
-
-// The open in-place editor of a list, or nullptr.
-QLineEdit* Editor(const QTreeWidget& list) {
-  for (QLineEdit* editor : list.viewport()->findChildren<QLineEdit*>())
-    if (editor->isVisible()) return editor;  // closed editors are hidden until deleted
-  return nullptr;
-}
-
-void TypeIntoEditor(QTreeWidget& list, const QString& text) {
-  QLineEdit* editor = Editor(list);
-  QVERIFY(editor);
-  editor->setText(text);
-  QTest::keyClick(editor, Qt::Key_Return);
-  QTest::qWait(0);  // the editor commits through a queued call
-}
+using namespace voluminar::ui::test;
 
 bool HaveXorriso() { return !QStandardPaths::findExecutable("xorriso").isEmpty(); }
 
@@ -564,10 +433,11 @@ class DataViewTest : public QObject {
     fixture.dialogs.exec = [](QDialog& dialog) {
       auto& prop = dynamic_cast<TfrmProp&>(dialog);
       QVERIFY(!prop.CheckBox2->isChecked());
-      QVERIFY(prop.RadioGroup2[0]->isChecked());  // the levels always open at their first items
+      QVERIFY(prop.RadioGroup2[1]->isChecked());  // the project's Extended names
       prop.Button1->click();
       QVERIFY(prop.CheckBox2->isChecked());
       QVERIFY(!prop.CheckBox3->isChecked());
+      QVERIFY(prop.RadioGroup2[0]->isChecked());
       prop.Edit1->setText("Other");
       prop.btnCancel->click();
     };

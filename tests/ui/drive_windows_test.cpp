@@ -42,8 +42,8 @@ struct ScriptedDialogs final : DialogRunner {
   QStringList execTitles;
   std::function<void(QDialog&)> onExec = [](QDialog&) {};
 
-  QString OpenFileName(QWidget*, const QString&) override { return {}; }
-  QStringList OpenFileNames(QWidget*, const QString&) override { return {}; }
+  QString OpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
+  QStringList OpenFileNames(QWidget*, const QString&, const QString&) override { return {}; }
   QString SaveFileName(QWidget*, const QString&, QString* selectedFilter) override {
     if (!saveType.isEmpty()) *selectedFilter = saveType;
     return saveFile;
@@ -55,7 +55,7 @@ struct ScriptedDialogs final : DialogRunner {
     dialog.reject();
     return dialog.result();
   }
-  void OpenUrl(const QUrl&) override {}
+  bool OpenUrl(const QUrl&) override { return true; }
 };
 
 QByteArray ReadAll(const QString& path) {

@@ -56,8 +56,8 @@ void WriteAll(const QString& path, const QByteArray& text) {
 struct NotedDialogs final : voluminar::ui::DialogRunner {
   QStringList opened;
 
-  QString OpenFileName(QWidget*, const QString&) override { return {}; }
-  QStringList OpenFileNames(QWidget*, const QString&) override { return {}; }
+  QString OpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
+  QStringList OpenFileNames(QWidget*, const QString&, const QString&) override { return {}; }
   QString SaveFileName(QWidget*, const QString&, QString*) override { return {}; }
   QString ExistingDirectory(QWidget*, const QString&) override { return {}; }
   int Exec(QDialog& dialog) override {
@@ -65,7 +65,7 @@ struct NotedDialogs final : voluminar::ui::DialogRunner {
     dialog.reject();
     return dialog.result();
   }
-  void OpenUrl(const QUrl&) override {}
+  bool OpenUrl(const QUrl&) override { return true; }
 };
 
 struct Fixture {

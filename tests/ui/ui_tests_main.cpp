@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
   failures += RunMainWindowTests(argc, argv);
   failures += RunDialogTests(argc, argv);
   failures += RunDataViewTests(argc, argv);
+  failures += RunDataViewKeysTests(argc, argv);
+  failures += RunDataViewFeedbackTests(argc, argv);
+  failures += RunRecordTimesTests(argc, argv);
   failures += RunAudioViewTests(argc, argv);
   failures += RunDriveWindowTests(argc, argv);
   failures += RunExplorerPaneTests(argc, argv);

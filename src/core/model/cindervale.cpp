@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "core/platform/temp_folder.h"
 #include "core/reader/opened_image.h"
@@ -128,8 +129,21 @@ std::size_t TCindervale::PositionOf(const TDirRec* node) const {
   return node ? node->Position : 0;
 }
 
-CalendarTime RecDateToDateTime(const uint8_t recDate[7]) {
-  return {recDate[0] + 1900, recDate[1], recDate[2], recDate[3], recDate[4], recDate[5]};
+std::time_t RecDateToTime(const uint8_t recDate[7]) {
+  std::tm fields{};
+  fields.tm_year = recDate[0];
+  fields.tm_mon = recDate[1] - 1;
+  fields.tm_mday = recDate[2];
+  fields.tm_hour = recDate[3];
+  fields.tm_min = recDate[4];
+  fields.tm_sec = recDate[5];
+  // The fields are local time of a zone this many quarter hours east of UTC; an offset out
+  // of the range other tools write is taken as none.
+  const int offset = static_cast<int8_t>(recDate[6]);
+  const int quarters = offset >= kRecDateMinOffset && offset <= kRecDateMaxOffset ? offset : 0;
+  return timegm(&fields) - std::time_t{quarters} * 15 * 60;
 }
+
+CalendarTime RecDateToDateTime(const uint8_t recDate[7]) { return ToUtc(RecDateToTime(recDate)); }
 
 }  // namespace voluminar

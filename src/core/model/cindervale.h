@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/model/dir_rec.h"
+#include "core/model/name_fitting.h"
 #include "core/model/volume_settings.h"
 #include "core/platform/clock.h"
 #include "core/platform/interaction.h"
@@ -137,6 +138,8 @@ class TCindervale {
   TVolumeDescriptor FSvd{};
   uint8_t FIsoNameLevel = 0;
   uint8_t FJolietNameLevel = 0;
+  // What the last FitNames (run by every save) shortened, for the notice after a save.
+  ShortenedNameCounts FShortenedNames;
   int32_t FFileCount = 0;
   int32_t FDirCount = 0;
   bool FHasJolietSvd = false;
@@ -201,7 +204,12 @@ class TCindervale {
   Interaction& interaction_;
 };
 
-// Date of a directory record (first six bytes) as time fields; the offset byte is not used.
+// The instant a directory record's date names: its fields less its offset from UTC (the
+// seventh byte, signed, in quarter hours from -48 to +52).
+constexpr int kRecDateMinOffset = -48;
+constexpr int kRecDateMaxOffset = 52;
+std::time_t RecDateToTime(const uint8_t recDate[7]);
+// The same instant as UTC fields.
 CalendarTime RecDateToDateTime(const uint8_t recDate[7]);
 
 }  // namespace voluminar

@@ -10,6 +10,7 @@
 namespace voluminar {
 
 bool TCindervale::FitNames() {
+  FShortenedNames = {};
   try {
     for (const auto& folder : FNodes) {
       if (!IsDirectory(*folder)) continue;
@@ -23,8 +24,8 @@ bool TCindervale::FitNames() {
         jolietNames.push_back(std::move(joliet));
       }
       if (isoNames.empty()) continue;
-      FitIsoNames(*codec_, isoNames, FIsoNameLevel);
-      FitJolietNames(*codec_, jolietNames, FJolietNameLevel);
+      FShortenedNames.iso += FitIsoNames(*codec_, isoNames, FIsoNameLevel);
+      FShortenedNames.joliet += FitJolietNames(*codec_, jolietNames, FJolietNameLevel);
 
       std::size_t i = 0;
       for (TDirRec* child = folder->FirstChild; child; child = child->NextSibling, ++i) {

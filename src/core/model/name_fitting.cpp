@@ -62,30 +62,35 @@ std::string FitToTotal(const SplitName& split, SiblingNames& list, std::size_t t
 }
 
 // taken: an earlier sibling holds the name already, so it is numbered even within the limits.
-void FitIsoLevel1(SiblingNames& list, std::size_t i, const NameMeasure& measure, bool taken) {
+// Each returns whether the name was over the limits (and so was shortened).
+bool FitIsoLevel1(SiblingNames& list, std::size_t i, const NameMeasure& measure, bool taken) {
   const SplitName split = SplitBaseExtension(TrimSpaces(list[i]));
-  if (!taken && measure.Length(split.extension) <= kIsoLevel1Extension &&
-      measure.Length(split.base) <= kIsoLevel1Base)
-    return;
+  const bool over = measure.Length(split.extension) > kIsoLevel1Extension || measure.Length(split.base) > kIsoLevel1Base;
+  if (!taken && !over) return false;
   const std::string extension = measure.Cut(RemoveSpaces(split.extension), kIsoLevel1Extension);
   list.Replace(i, MakeUnique(split.base, extension, list, kIsoLevel1Base, measure));
+  return over;
 }
 
-void FitIsoLevel2(SiblingNames& list, std::size_t i, const NameMeasure& measure, bool taken) {
+bool FitIsoLevel2(SiblingNames& list, std::size_t i, const NameMeasure& measure, bool taken) {
   const std::string trimmed = TrimSpaces(list[i]);
-  if (!taken && measure.Length(trimmed) <= kIsoLevel2Length) return;
+  const bool over = measure.Length(trimmed) > kIsoLevel2Length;
+  if (!taken && !over) return false;
   list.Replace(i, FitToTotal(SplitBaseExtension(trimmed), list, kIsoLevel2Length, measure));
+  return over;
 }
 
-void FitJoliet(const TextCodec& codec, SiblingNames& list, std::size_t i, std::size_t total,
+bool FitJoliet(const TextCodec& codec, SiblingNames& list, std::size_t i, std::size_t total,
                const NameMeasure& measure, bool taken) {
   const std::string& name = list[i];
-  if (!taken && measure.Length(name) <= total) return;
+  const bool over = measure.Length(name) > total;
+  if (!taken && !over) return false;
   SplitName split = SplitBaseExtension(name);
   // Trailing spaces leave the base reaching into the extension; it must still end on a
   // character boundary.
   if (name.back() == ' ') split.base.resize(codec.CutBytes(name, split.base.size()));
   list.Replace(i, FitToTotal(split, list, total, measure));
+  return over;
 }
 
 // A version suffix (";1") is no part of the name being fitted: it is taken off before and put
@@ -188,37 +193,41 @@ std::string MakeUnique(std::string base, const std::string& extension, SiblingNa
   return RangeOf(kLastNumber, base, extension, limit, measure).Candidate(kLastNumber);
 }
 
-void FitIsoNames(const TextCodec& codec, std::vector<std::string>& list, uint8_t level) {
-  if (level != kIsoLevel1 && level != kIsoLevel2) return;
+std::size_t FitIsoNames(const TextCodec& codec, std::vector<std::string>& list, uint8_t level) {
+  if (level != kIsoLevel1 && level != kIsoLevel2) return 0;
   const NameMeasure measure(codec, NameMeasure::Unit::Bytes);
   const std::vector<std::string> versions = TakeOffVersions(list);
   SiblingNames names(std::move(list));
   // ISO names are upper case: "a.txt" and "A.TXT" from disk are the same one.
   EarlierNames earlier(/*isoNames=*/true);
+  std::size_t shortened = 0;
   for (std::size_t i = 0; i < names.Size(); ++i) {
     const bool taken = earlier.Holds(names[i]);
-    if (level == kIsoLevel1) FitIsoLevel1(names, i, measure, taken);
-    else FitIsoLevel2(names, i, measure, taken);
+    const bool over = level == kIsoLevel1 ? FitIsoLevel1(names, i, measure, taken) : FitIsoLevel2(names, i, measure, taken);
+    shortened += over ? 1 : 0;
     earlier.Add(names[i]);
   }
   list = names.Take();
   PutBackVersions(list, versions);
+  return shortened;
 }
 
-void FitJolietNames(const TextCodec& codec, std::vector<std::string>& list, uint8_t level) {
-  if (level != kJolietStandard && level != kJolietExtended) return;
+std::size_t FitJolietNames(const TextCodec& codec, std::vector<std::string>& list, uint8_t level) {
+  if (level != kJolietStandard && level != kJolietExtended) return 0;
   const std::size_t total = level == kJolietStandard ? kJolietStandardLength : kJolietExtendedLength;
   const NameMeasure measure(codec, NameMeasure::Unit::Ucs2Units);
   const std::vector<std::string> versions = TakeOffVersions(list);
   SiblingNames names(std::move(list));
   // Joliet keeps letter case, so "a.txt" and "A.TXT" both stay; only equal names collide.
   EarlierNames earlier(/*isoNames=*/false);
+  std::size_t shortened = 0;
   for (std::size_t i = 0; i < names.Size(); ++i) {
-    FitJoliet(codec, names, i, total, measure, earlier.Holds(names[i]));
+    shortened += FitJoliet(codec, names, i, total, measure, earlier.Holds(names[i])) ? 1 : 0;
     earlier.Add(names[i]);
   }
   list = names.Take();
   PutBackVersions(list, versions);
+  return shortened;
 }
 
 }  // namespace voluminar

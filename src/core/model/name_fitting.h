@@ -64,6 +64,13 @@ class SiblingNames {
   std::unordered_map<std::string, uint32_t> nextNumber_;
 };
 
+// Names the last fitting had to shorten because they were over the limits, per tree (names
+// numbered only because a sibling had them do not count).
+struct ShortenedNameCounts {
+  std::size_t iso = 0;
+  std::size_t joliet = 0;
+};
+
 struct SplitName {
   std::string base;
   std::string extension;  // from the last period, spaces trimmed at both ends; may be empty
@@ -77,7 +84,8 @@ std::string TrimSpaces(std::string_view text);
 std::string MakeUnique(std::string base, const std::string& extension, SiblingNames& list,
                        std::size_t limit, const NameMeasure& measure);
 
-void FitIsoNames(const TextCodec& codec, std::vector<std::string>& list, uint8_t level);
-void FitJolietNames(const TextCodec& codec, std::vector<std::string>& list, uint8_t level);
+// Both return how many names were over the limits and had to be shortened.
+std::size_t FitIsoNames(const TextCodec& codec, std::vector<std::string>& list, uint8_t level);
+std::size_t FitJolietNames(const TextCodec& codec, std::vector<std::string>& list, uint8_t level);
 
 }  // namespace voluminar

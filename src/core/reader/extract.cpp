@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <system_error>
 
@@ -46,11 +47,19 @@ struct OpenedFolder {
 
 OpenedFolder Opened(int fd) { return {fd, fd < 0 ? errno : 0}; }
 
-// The folder given by the caller, made when missing (one level). The caller chose it, so a
-// link there is followed; the temporary folder is shared with others and must be our own.
+// The folder given by the caller, made when missing with the folders it lies in. The caller
+// chose it, so a link there is followed; the temporary folder is shared with others and must
+// be our own, so only its last level is made.
 OpenedFolder OpenGivenFolder(const std::string& folder, bool shared) {
-  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return Opened(-1);
-  const OpenedFolder opened = Opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (shared ? O_NOFOLLOW : 0)));
+  std::error_code making;
+  if (shared) {
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return Opened(-1);
+  } else {
+    std::filesystem::create_directories(folder, making);
+  }
+  OpenedFolder opened = Opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (shared ? O_NOFOLLOW : 0)));
+  // A folder on the way that could not be made says why better than its absence does.
+  if (opened.fd < 0 && opened.error == ENOENT && making) opened.error = making.value();
   if (opened.fd < 0 || !shared) return opened;
   struct stat st {};
   if (::fstat(opened.fd, &st) != 0 || st.st_uid != ::geteuid()) {
@@ -64,6 +73,14 @@ OpenedFolder OpenGivenFolder(const std::string& folder, bool shared) {
 OpenedFolder OpenSubfolder(int parentFd, const std::string& name) {
   if (::mkdirat(parentFd, name.c_str(), 0777) != 0 && errno != EEXIST) return Opened(-1);
   return Opened(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The record's date as the extracted file's or folder's modification time, as other readers
+// of images keep it. A file system that takes no such date still holds the data, so a refusal
+// is not a failure of the extraction.
+void KeepRecordedDate(int fd, const TDirRec& node) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {RecDateToTime(node.IsoEntry.RecDate), 0}};
+  (void)::futimens(fd, times);
 }
 
 std::string JolietText(const TCindervale& project, const TDirRec& node) {
@@ -145,7 +162,7 @@ bool Extraction::Tree(TDirRec* node, const std::string& folder, uint8_t overwrit
     }
     return Walk(root.fd, folderPath, *node, overwrite);
   }
-  const OpenedFolder parent = Opened(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const OpenedFolder parent = OpenGivenFolder(folderPath, false);
   const FileDescriptor parentFd(parent.fd);
   const std::string name = ExtractedFolderName(project_, *node);
   const OpenedFolder sub = parent.fd < 0 ? parent : OpenSubfolder(parent.fd, name);
@@ -155,6 +172,7 @@ bool Extraction::Tree(TDirRec* node, const std::string& folder, uint8_t overwrit
     return false;
   }
   const bool whole = Walk(sub.fd, folderPath + name + '/', *node, overwrite);
+  KeepRecordedDate(sub.fd, *node);
   if (node->RockRidge) ApplyPosixAttributes(sub.fd, *node->RockRidge);
   return whole;
 }
@@ -179,7 +197,8 @@ bool Extraction::Walk(int folderFd, const std::string& folderPath, const TDirRec
       continue;
     }
     if (!Walk(sub.fd, folderPath + name + '/', *child, overwrite)) whole = false;
-    // After what it holds was written, so a folder without write permission still gets it.
+    // After its contents, whose writing changed it.
+    KeepRecordedDate(sub.fd, *child);
     if (child->RockRidge) ApplyPosixAttributes(sub.fd, *child->RockRidge);
   }
   return whole && !tally_.stopped;
@@ -247,6 +266,7 @@ bool Extraction::CopyFile(int folderFd, const std::string& folderPath, const TDi
   bool whole = false;
   try {
     whole = CopyData(target->Descriptor(), node, path);
+    KeepRecordedDate(target->Descriptor(), node);
     if (node.RockRidge) ApplyPosixAttributes(target->Descriptor(), *node.RockRidge);
     // What the image holds of a file it cuts short is kept, under the file's name.
     target->Commit();

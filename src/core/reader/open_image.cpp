@@ -121,6 +121,15 @@ uint8_t FileSectorMode(const OpenedImage& file) {
   return head[15] == 2 ? kModeMode2_2352 : kModeMode1_2352;
 }
 
+// Whether an ISO 9660 name read from an image is longer than DOS 8.3 allows.
+bool OverIsoLevel1(const TextCodec& codec, const TDynaArray& isoName) {
+  std::string text;
+  if (!NameToString(codec, isoName, kNameModeIso, text)) return false;
+  text.resize(VersionSuffixStart(text));
+  const SplitName split = SplitBaseExtension(TrimSpaces(text));
+  return split.base.size() > kIsoLevel1Base || split.extension.size() > kIsoLevel1Extension;
+}
+
 }  // namespace
 
 bool TCindervale::CheckVideoCD() {
@@ -287,6 +296,7 @@ bool TCindervale::ReadVolume(SectorGeometry geometry) {
   if (FPvd[0] != 1 || !IsDescriptor(FPvd.data())) {
     // No ISO 9660 tree: an image with only a UDF file system opens from that.
     if (HasUdfVolume(image)) {
+      FFileSystems |= kFsUdf;
       ClearNodes();
       ImportUdfTree(*this, image);
       FKind = kKindData;
@@ -308,6 +318,8 @@ bool TCindervale::ReadVolume(SectorGeometry geometry) {
   }
   FHasJolietSvd = IsJolietDescriptor(FSvd.data());
   if (FHasJolietSvd) IncludeFileSystem(1);
+  // A UDF bridge beside the records stays on, so saving the image again keeps it.
+  if (HasUdfVolume(image)) FFileSystems |= kFsUdf;
 
   ClearNodes();
   auto root = std::make_unique<TDirRec>();
@@ -337,6 +349,10 @@ bool TCindervale::ReadVolume(SectorGeometry geometry) {
         return node->JolietName.size() / 2 > kJolietStandardLength;
       }))
     FJolietNameLevel = kJolietExtended;
+  // So do ISO 9660 names beyond 8.3 of a tree read from them (from a Joliet tree the ISO
+  // names are made anew, and 8.3 stays the norm).
+  if (!FHasJolietSvd && std::any_of(FNodes.begin(), FNodes.end(), [this](const auto& node) { return OverIsoLevel1(*codec_, node->IsoName); }))
+    FIsoNameLevel = kIsoLevel2;
   FKind = kKindData;
   RecalcTotals();
   UpdateFillGauge();

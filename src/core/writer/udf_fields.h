@@ -44,7 +44,7 @@ struct UdfStampTime {
 UdfStampTime CurrentStampTime();
 // 12 bytes of local time, type 1.
 void MakeTimestamp(uint8_t* stamp, const UdfStampTime& time);
-// 12 bytes from a directory record's date; its offset byte is not used.
+// 12 bytes of local time, type 1, from a directory record's date and its offset.
 void RecDateToTimestamp(const uint8_t recDate[7], uint8_t* stamp);
 
 // extent_ad (8 bytes), short_ad (8 bytes) and long_ad (16 bytes; partition 0, the

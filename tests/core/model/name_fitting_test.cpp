@@ -197,6 +197,34 @@ TEST_F(NameFittingTest, NamesAnEarlierSiblingHasAreNumbered) {
   ExpectFits(cases);
 }
 
+// Only names over the limits count as shortened; one numbered because a sibling had it, or
+// one whose version suffix alone reaches past the limit, does not.
+TEST_F(NameFittingTest, CountsTheNamesThatWereOverTheLimits) {
+  const std::string name116 = std::string(112, 'n') + ".txt";
+  const struct {
+    Scheme scheme;
+    Names in;
+    std::size_t shortened;
+  } cases[] = {
+      {Scheme::JolietStandard, {name116, "a.txt", "a.txt"}, 1},
+      {Scheme::JolietStandard, {std::string(64, 'n'), std::string(65, 'n'), std::string(65, 'n')}, 2},
+      {Scheme::JolietExtended, {name116, std::string(110, 'n')}, 1},
+      {Scheme::JolietStandard, {std::string(64, 'n') + ";1"}, 0},
+      {Scheme::IsoLevel1, {"LONGNAME1.TXT", "A.TXT", "A.TXT", "A.HTML", "MAKEFILE.AM;1"}, 2},
+      {Scheme::IsoLevel2, {std::string(32, 'A'), std::string(31, 'A'), std::string(31, 'A')}, 1},
+      {Scheme::IsoLevel1, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in.empty() ? "(none)" : c.in.front());
+    Names names = c.in;
+    const std::size_t shortened = c.scheme == Scheme::IsoLevel1        ? FitIsoNames(codec, names, kIsoLevel1)
+                                  : c.scheme == Scheme::IsoLevel2      ? FitIsoNames(codec, names, kIsoLevel2)
+                                  : c.scheme == Scheme::JolietStandard ? FitJolietNames(codec, names, kJolietStandard)
+                                                                       : FitJolietNames(codec, names, kJolietExtended);
+    EXPECT_EQ(shortened, c.shortened);
+  }
+}
+
 TEST_F(NameFittingTest, TenthShortenedNameLosesOneMoreCharacter) {
   Names names;
   for (int i = 0; i < 10; ++i) names.push_back("DOCUMENT NUMBER " + std::to_string(i) + ".TXT");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 #include "core/model/cindervale.h"
 #include "support/project_fixture.h"
@@ -127,6 +129,54 @@ TEST_F(ProjectTest, AddedFileCarriesItsNamesSizeAndDate) {
   const CalendarTime shown = RecDateToDateTime(node->IsoEntry.RecDate);
   EXPECT_EQ(shown.year, 2024);
   EXPECT_EQ(shown.second, 7);
+}
+
+// A record's fields are the time of a zone its seventh byte names (quarter hours east of
+// UTC); the instant is the fields less that offset. Offsets no tool writes count as none.
+TEST(RecordDateTest, NamesTheInstantOfItsFieldsLessItsOffset) {
+  const struct {
+    const char* label;
+    uint8_t record[7];
+    CalendarTime utc;
+  } cases[] = {
+      {"UTC", {124, 5, 6, 4, 16, 0, 0}, {2024, 5, 6, 4, 16, 0}},
+      {"Shanghai +08:00", {124, 5, 6, 12, 16, 0, 32}, {2024, 5, 6, 4, 16, 0}},
+      {"New York -05:00", {124, 1, 1, 2, 0, 0, static_cast<uint8_t>(-20)}, {2024, 1, 1, 7, 0, 0}},
+      {"+13:00 back over a leap day", {124, 3, 1, 0, 30, 0, 52}, {2024, 2, 29, 11, 30, 0}},
+      {"-12:00 over the year's end", {123, 12, 31, 20, 0, 0, static_cast<uint8_t>(-48)}, {2024, 1, 1, 8, 0, 0}},
+      {"+53 is out of range", {124, 5, 6, 4, 16, 0, 53}, {2024, 5, 6, 4, 16, 0}},
+      {"-49 is out of range", {124, 5, 6, 4, 16, 0, static_cast<uint8_t>(-49)}, {2024, 5, 6, 4, 16, 0}},
+      {"-128 is out of range", {124, 5, 6, 4, 16, 0, 0x80}, {2024, 5, 6, 4, 16, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CalendarTime got = RecDateToDateTime(c.record);
+    EXPECT_EQ((std::vector<int>{got.year, got.month, got.day, got.hour, got.minute, got.second}),
+              (std::vector<int>{c.utc.year, c.utc.month, c.utc.day, c.utc.hour, c.utc.minute, c.utc.second}));
+    std::tm fields{};
+    fields.tm_year = c.utc.year - 1900;
+    fields.tm_mon = c.utc.month - 1;
+    fields.tm_mday = c.utc.day;
+    fields.tm_hour = c.utc.hour;
+    fields.tm_min = c.utc.minute;
+    EXPECT_EQ(RecDateToTime(c.record), timegm(&fields));
+  }
+}
+
+// Each fitting says what it shortened itself: the counts of an earlier one do not linger.
+TEST_F(ProjectTest, FittingCountsWhatItShortenedPerTree) {
+  File(std::string(112, 'n') + ".txt");
+  File("short.txt");
+  Folder("A folder name of more than eight");
+  project.FShortenedNames = {7, 7};
+  ASSERT_TRUE(project.FitNames());
+  EXPECT_EQ(project.FShortenedNames.joliet, 1u);
+  EXPECT_EQ(project.FShortenedNames.iso, 2u);
+  project.FJolietNameLevel = kJolietExtended;
+  project.FIsoNameLevel = kIsoLevel2;
+  ASSERT_TRUE(project.FitNames());
+  EXPECT_EQ(project.FShortenedNames.joliet, 0u);
+  EXPECT_EQ(project.FShortenedNames.iso, 0u);
 }
 
 TEST_F(ProjectTest, DeletingASubtreeTakesItsSizesAndNodes) {

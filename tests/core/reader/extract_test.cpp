@@ -1,10 +1,13 @@
 #include "core/reader/extract.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "support/image_fixtures.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_tree.h"
+#include "support/time_zone.h"
 
 namespace voluminar {
 namespace {
@@ -266,10 +270,65 @@ TEST_F(ExtractTest, FailuresEndSilentlyWithFalse) {
   tree.File("file-not-folder", "x");
   // The target folder cannot be made, or a folder stands at the file's name.
   EXPECT_FALSE(project.ExtractFile(Node("/F"), 0, 0, At("file-not-folder/sub").string()));
-  EXPECT_FALSE(project.ExtractTree(Node("/D"), At("missing/parent").string(), 0));
+  EXPECT_FALSE(project.ExtractTree(Node("/D"), At("file-not-folder").string(), 0));
+  EXPECT_FALSE(project.ExtractTree(project.Root(), At("file-not-folder/sub").string(), 0));
   fs::create_directories(At("out/F"));
   EXPECT_FALSE(project.ExtractFile(Node("/F"), 0, 1, At("out").string()));
   EXPECT_TRUE(fs::is_directory(At("out/F")));
+  EXPECT_TRUE(interaction.boxes.empty());
+}
+
+// Every extracted file and folder takes its record's date, the instant it names whatever zone
+// the image was made in, as other readers do; a target folder that is missing is made, with
+// the folders it lies in.
+TEST_F(ExtractTest, RecordedDatesAreKeptAndMissingTargetsMade) {
+  const struct {
+    const char* path;  // in src, and in the image
+    std::time_t when;
+  } entries[] = {
+      {"D/E/deep.txt", 1714968960},  // 2024-05-06 04:16:00 UTC
+      {"D/E", 1600000000},
+      {"D/top.txt", 1500000000},
+      {"D", 1400000000},
+      {"f.txt", 1300000000},
+  };
+  for (const auto& entry : entries)
+    if (std::string(entry.path).ends_with(".txt")) tree.File("src/" + std::string(entry.path), entry.path);
+  for (const auto& entry : entries) {
+    const timespec times[2] = {{entry.when, 0}, {entry.when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, At("src/" + std::string(entry.path)).c_str(), times, 0), 0);
+  }
+  {
+    // Records of the zone's local time, +08:00 in their offset byte.
+    const test::TimeZone shanghai("Asia/Shanghai");
+    OpenMadeBy(test::Genisoimage, {"-J"});
+  }
+  const struct {
+    const char* label;
+    std::string target;
+    std::function<bool(const std::string&)> extract;
+  } runs[] = {
+      {"the root into a missing nested folder", At("ex2/a/b").string(),
+       [&](const std::string& to) { return project.ExtractTree(project.Root(), to, 0); }},
+      {"a folder into a missing folder", At("ex3/x").string(),
+       [&](const std::string& to) { return project.ExtractTree(Node("/D"), to, 0); }},
+      {"a file into a missing nested folder", At("ex4/y/z").string(),
+       [&](const std::string& to) { return project.ExtractFile(Node("/f.txt"), 0, 0, to); }},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.label);
+    ASSERT_TRUE(run.extract(run.target));
+    for (const auto& entry : entries) {
+      const fs::path extracted = fs::path(run.target) / entry.path;
+      if (!fs::exists(extracted)) continue;
+      struct stat st {};
+      ASSERT_EQ(::stat(extracted.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mtim.tv_sec, entry.when) << entry.path;
+    }
+  }
+  EXPECT_EQ(Read(At("ex2/a/b/D/E/deep.txt")), "D/E/deep.txt");
+  EXPECT_TRUE(fs::exists(At("ex3/x/D/top.txt")));
+  EXPECT_EQ(Entries(At("ex4")), (std::vector<std::string>{"y", "y/z", "y/z/f.txt"}));
   EXPECT_TRUE(interaction.boxes.empty());
 }
 

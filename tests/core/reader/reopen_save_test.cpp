@@ -2,8 +2,12 @@
 // files with the same bytes as in the image the project came from.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -12,8 +16,10 @@
 
 #include "core/model/cindervale.h"
 #include "support/image_fixtures.h"
+#include "support/run_command.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_tree.h"
+#include "support/time_zone.h"
 
 namespace voluminar {
 namespace {
@@ -156,6 +162,56 @@ const SaveCase kSaveCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sources, SaveOpenedImageTest, ::testing::ValuesIn(kSaveCases),
                          [](const auto& tested) { return std::string(tested.param.label); });
+
+// What the image holds beside its ISO 9660 tree stays on when it is opened, so saving it
+// again with the project's settings keeps it: a UDF bridge (as 7z reads it, with the instants
+// of the records made in another zone), ISO 9660 names beyond 8.3 where there is no Joliet tree.
+TEST_F(ReopenSaveTest, SavedAgainKeepsTheFileSystemsAndNameLevelsOfTheImage) {
+  fs::create_directories(At("src/sub"));
+  const std::string longName = "a_name_of_twenty_six_chars.txt";
+  test::WriteFileBytes(At("src/sub/a.txt"), "a");
+  test::WriteFileBytes(At("src/" + longName), "b");
+  const timespec instant[2] = {{1714968960, 0}, {1714968960, 0}};  // 2024-05-06 04:16:00 UTC
+  ASSERT_EQ(::utimensat(AT_FDCWD, At("src/sub/a.txt").c_str(), instant, 0), 0);
+  const struct {
+    const char* label;
+    std::vector<std::string> options;
+    uint8_t fileSystems;
+    uint8_t isoLevel;
+  } cases[] = {
+      {"joliet and udf", {"-J", "-udf"}, kFsIso9660 | kFsJoliet | kFsUdf, kIsoLevel1},
+      {"udf alone beside iso 9660", {"-udf"}, kFsIso9660 | kFsUdf, kIsoLevel1},
+      {"joliet", {"-J"}, kFsIso9660 | kFsJoliet, kIsoLevel1},
+      {"iso 9660 level 2", {"-iso-level", "2"}, kFsIso9660, kIsoLevel2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(At("in.iso"));
+    fs::remove(At("out.iso"));
+    {
+      const test::TimeZone shanghai("Asia/Shanghai");  // records marked +08:00
+      test::Genisoimage(c.options, At("src"), At("in.iso"));
+    }
+    test::ScriptedInteraction quiet;
+    TCindervale opened(quiet);
+    ASSERT_TRUE(opened.OpenImage(At("in.iso").string()));
+    EXPECT_EQ(opened.FFileSystems, c.fileSystems);
+    EXPECT_EQ(opened.FIsoNameLevel, c.isoLevel);
+    ASSERT_TRUE(opened.SaveImage(At("out.iso").string())) << ::testing::PrintToString(quiet.Texts());
+    const test::CommandResult udf = test::RunCommand({"7z", "l", "-tudf", At("out.iso").string()}, {}, {"TZ=UTC"});
+    // Without Joliet the UDF names are the ISO 9660 ones.
+    std::string lines = udf.out;
+    std::transform(lines.begin(), lines.end(), lines.begin(), [](unsigned char letter) { return std::tolower(letter); });
+    const std::size_t name = lines.find("sub/a.txt");
+    const std::size_t line = lines.rfind('\n', name) + 1;
+    const bool listed = udf.exitCode == 0 && name != std::string::npos && lines.compare(line, 19, "2024-05-06 04:16:00") == 0;
+    EXPECT_EQ(listed, (c.fileSystems & kFsUdf) != 0) << udf.Describe();
+    // Beside a Joliet tree the ISO 9660 names are made anew from the Joliet ones.
+    if ((c.fileSystems & kFsJoliet) == 0) {
+      EXPECT_EQ(test::XorrisoListing(At("out.iso"), false), test::XorrisoListing(At("in.iso"), false));
+    }
+  }
+}
 
 // A cue sheet may name a data file of another name; saving over the sheet keeps that name.
 TEST_F(ReopenSaveTest, InPlaceSaveKeepsTheDataFileTheSheetNames) {

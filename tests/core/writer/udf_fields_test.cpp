@@ -129,11 +129,18 @@ TEST(UdfTimestamps, DescriptorAndFileStamps) {
   EXPECT_EQ(stamp[9], 99);
   EXPECT_EQ(stamp[10], 90);
 
-  const uint8_t recDate[7] = {126, 12, 15, 13, 37, 3, 0x20};
-  RecDateToTimestamp(recDate, stamp);
-  EXPECT_EQ(GetLe16(stamp), 0);
-  EXPECT_EQ(GetLe16(stamp + 2), 2026);
-  EXPECT_EQ((std::vector<uint8_t>(stamp + 4, stamp + 12)), (std::vector<uint8_t>{12, 15, 13, 37, 3, 0, 0, 0}));
+  // A record's offset (quarter hours) becomes the stamp's, in minutes; one out of range, none.
+  const struct {
+    int8_t offset;
+    uint16_t typeAndZone;
+  } records[] = {{0x20, 0x1000 | 480}, {-20, 0x1000 | (-300 & 0x0FFF)}, {0, 0x1000}, {53, 0x1000}};
+  for (const auto& record : records) {
+    const uint8_t recDate[7] = {126, 12, 15, 13, 37, 3, static_cast<uint8_t>(record.offset)};
+    RecDateToTimestamp(recDate, stamp);
+    EXPECT_EQ(GetLe16(stamp), record.typeAndZone) << int{record.offset};
+    EXPECT_EQ(GetLe16(stamp + 2), 2026);
+    EXPECT_EQ((std::vector<uint8_t>(stamp + 4, stamp + 12)), (std::vector<uint8_t>{12, 15, 13, 37, 3, 0, 0, 0}));
+  }
 }
 
 }  // namespace
