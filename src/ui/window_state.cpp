@@ -77,7 +77,9 @@ void TfrmMain::FormCreate() {
   FShell = std::make_unique<ShellInfo>();
   Explorer = new TExplorerPane(*FInteraction, Panel2);
   Panel2->layout()->addWidget(Explorer);
-  Explorer->SetUrlOpener([this](const QUrl& url) { Dialogs().OpenUrl(url); });
+  Explorer->SetUrlOpener([this](const QUrl& url) {
+    if (!Dialogs().OpenUrl(url)) FInteraction->Warning("No program is set to open " + ToEngine(url.toLocalFile()) + ".");
+  });
   setWindowState(Qt::WindowMaximized);
   AppFolder = QCoreApplication::applicationDirPath();
   if (!AppFolder.endsWith('/')) AppFolder += '/';

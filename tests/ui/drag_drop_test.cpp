@@ -21,6 +21,7 @@
 #include "core/model/cindervale.h"
 #include "core/model/names.h"
 #include "ui/app_globals.h"
+#include "ui/data_view_fixture.h"
 #include "ui/dialog_runner.h"
 #include "ui/drag_drop.h"
 #include "ui/explorer_pane.h"
@@ -39,24 +40,10 @@ using voluminar::ui::Project;
 using voluminar::ui::TExplorerPane;
 using voluminar::ui::TfrmMain;
 using voluminar::ui::test::RecordingInteraction;
+using voluminar::ui::test::ScriptedDialogs;
 
 namespace {
 
-struct ScriptedDialogs final : DialogRunner {
-  QStringList openFiles;
-  QString saveFile;
-  QString directory;
-  QString OpenFileName(QWidget*, const QString&) override { return {}; }
-  QStringList OpenFileNames(QWidget*, const QString&) override { return openFiles; }
-  QStringList OpenFileNamesOfType(QWidget*, const QString&, const QString&) override { return openFiles; }
-  QString SaveFileName(QWidget*, const QString&, QString*) override { return saveFile; }
-  QString ExistingDirectory(QWidget*, const QString&) override { return directory; }
-  int Exec(QDialog& dialog) override {
-    dialog.reject();
-    return dialog.result();
-  }
-  void OpenUrl(const QUrl&) override {}
-};
 
 void WriteFile(const QString& path, qsizetype size = 1) {
   QDir().mkpath(QFileInfo(path).path());

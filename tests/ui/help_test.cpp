@@ -24,15 +24,18 @@ namespace {
 
 struct UrlDialogs final : voluminar::ui::DialogRunner {
   QList<QUrl> opened;
-  QString OpenFileName(QWidget*, const QString&) override { return {}; }
-  QStringList OpenFileNames(QWidget*, const QString&) override { return {}; }
+  QString OpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
+  QStringList OpenFileNames(QWidget*, const QString&, const QString&) override { return {}; }
   QString SaveFileName(QWidget*, const QString&, QString*) override { return {}; }
   QString ExistingDirectory(QWidget*, const QString&) override { return {}; }
   int Exec(QDialog& dialog) override {
     dialog.reject();
     return dialog.result();
   }
-  void OpenUrl(const QUrl& url) override { opened << url; }
+  bool OpenUrl(const QUrl& url) override {
+    opened << url;
+    return true;
+  }
 };
 
 void Touch(const QString& path) {
