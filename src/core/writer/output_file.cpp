@@ -40,6 +40,7 @@ void OutputFile::Commit(std::size_t size) {
 }
 
 void OutputFile::Write(const void* data, std::size_t size) {
+  if (size == 0) return;  // an empty buffer's data() may be null, which memcpy must not get
   const auto* bytes = static_cast<const uint8_t*>(data);
   if (size >= kBufferSize) {
     Flush();
