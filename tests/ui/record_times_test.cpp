@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "support/time_zone.h"
 #include "ui/data_view_fixture.h"
 #include "ui/main_window.h"
 #include "ui/seldir_dialog.h"
@@ -26,6 +27,7 @@
 
 using voluminar::ui::TfrmMain;
 using voluminar::ui::TfrmSelDir;
+using voluminar::test::TimeZone;
 
 namespace {
 
@@ -33,25 +35,6 @@ using namespace voluminar::ui::test;
 
 constexpr std::time_t kInstant = 1714968960;  // 2024-05-06 04:16:00 UTC
 
-// TZ for the life of one block, tzset() told, and the zone before it put back.
-class TimeZone {
- public:
-  explicit TimeZone(const char* zone) {
-    if (const char* before = std::getenv("TZ")) before_ = before;
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~TimeZone() {
-    if (before_) qputenv("TZ", QByteArray::fromStdString(*before_));
-    else qunsetenv("TZ");
-    tzset();
-  }
-  TimeZone(const TimeZone&) = delete;
-  TimeZone& operator=(const TimeZone&) = delete;
-
- private:
-  std::optional<std::string> before_;
-};
 
 bool SetTime(const QString& path, std::time_t when) {
   const timespec times[2] = {{when, 0}, {when, 0}};

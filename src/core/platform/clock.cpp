@@ -18,14 +18,14 @@ CalendarTime ToUtc(std::time_t t) {
 }
 
 CalendarTime ToLocal(std::time_t t) {
-  tzset();  // TZ may have changed since the last call
+  // The zone is read once; calling tzset() here would look at /etc/localtime for every
+  // listed entry. Whoever changes TZ while running calls tzset() itself.
   std::tm tm{};
   localtime_r(&t, &tm);
   return FromTm(tm);
 }
 
 int LocalOffsetMinutes(std::time_t t) {
-  tzset();
   std::tm tm{};
   localtime_r(&t, &tm);
   return static_cast<int>(tm.tm_gmtoff / 60);
