@@ -25,6 +25,7 @@
 #include "ui/main_window.h"
 #include "ui/recording_interaction.h"
 #include "ui/status_bar_ex.h"
+#include "ui/test_window.h"
 #include "ui/track_item.h"
 #include "ui/ui_tests.h"
 
@@ -128,15 +129,7 @@ struct Fixture {
   std::unique_ptr<TfrmMain> window;
 
   Fixture() {
-    MainWindowOptions options;
-    options.interaction = &interaction;
-    options.dialogs = &dialogs;
-    options.settingsFile = folder.filePath("Voluminar.ini");
-    window = std::make_unique<TfrmMain>(options);
-    window->setWindowState(Qt::WindowNoState);
-    window->resize(1024, 705);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
+    window = voluminar::ui::test::ShowTestWindow(interaction, dialogs, folder.filePath("Voluminar.ini"));
   }
 
   QString Path(const QString& name) const { return folder.filePath(name); }

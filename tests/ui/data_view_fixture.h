@@ -20,6 +20,7 @@
 #include "ui/dialog_runner.h"
 #include "ui/main_window.h"
 #include "ui/recording_interaction.h"
+#include "ui/test_window.h"
 
 namespace voluminar::ui::test {
 
@@ -136,15 +137,7 @@ struct Fixture {
   std::unique_ptr<TfrmMain> window;
 
   Fixture() {
-    MainWindowOptions options;
-    options.interaction = &interaction;
-    options.dialogs = &dialogs;
-    options.settingsFile = folder.filePath("Voluminar.ini");
-    window = std::make_unique<TfrmMain>(options);
-    window->setWindowState(Qt::WindowNoState);
-    window->resize(1024, 705);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
+    window = ShowTestWindow(interaction, dialogs, folder.filePath("Voluminar.ini"));
   }
 
   QString Path(const QString& name) const { return folder.filePath(name); }

@@ -163,15 +163,7 @@ struct Fixture {
   std::unique_ptr<TfrmMain> window;
 
   Fixture() {
-    MainWindowOptions options;
-    options.interaction = &interaction;
-    options.dialogs = &dialogs;
-    options.settingsFile = folder.filePath("Voluminar.ini");
-    window = std::make_unique<TfrmMain>(options);
-    window->setWindowState(Qt::WindowNoState);
-    window->resize(1024, 705);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
+    window = voluminar::ui::test::ShowTestWindow(interaction, dialogs, folder.filePath("Voluminar.ini"));
     window->acNewIso->trigger();
   }
 

@@ -13,14 +13,14 @@ namespace voluminar {
 namespace {
 
 timespec TimeSpec(bool known, const RockRidgeTime& time) {
-  timespec spec{};
+  timespec stamp{};
   if (!known) {
-    spec.tv_nsec = UTIME_OMIT;
-    return spec;
+    stamp.tv_nsec = UTIME_OMIT;
+    return stamp;
   }
-  spec.tv_sec = static_cast<time_t>(time.seconds);
-  spec.tv_nsec = static_cast<long>(time.nanoseconds < 1'000'000'000u ? time.nanoseconds : 0);
-  return spec;
+  stamp.tv_sec = static_cast<time_t>(time.seconds);
+  stamp.tv_nsec = static_cast<long>(time.nanoseconds < 1'000'000'000u ? time.nanoseconds : 0);
+  return stamp;
 }
 
 }  // namespace
