@@ -56,4 +56,24 @@ class BootTest : public LocalFilesTest {
   }
 };
 
+// The boot information table as mkisofs-style tools fill it (byte 8: primary descriptor block,
+// the file's block lba, its length and the sum of its 32-bit words from byte 64; the reserved rest
+// zero), for a boot file at block lba.
+inline std::string WithTable(std::string file, uint32_t lba) {
+  uint32_t sum = 0;
+  for (std::size_t at = 64; at < file.size(); at += 4) {
+    uint8_t word[4] = {};
+    for (std::size_t i = 0; i < 4 && at + i < file.size(); ++i) word[i] = static_cast<uint8_t>(file[at + i]);
+    sum += GetLe32(word);
+  }
+  uint8_t table[16];
+  PutLe32(table, 16);
+  PutLe32(table + 4, lba);
+  PutLe32(table + 8, static_cast<uint32_t>(file.size()));
+  PutLe32(table + 12, sum);
+  file.replace(8, 16, reinterpret_cast<const char*>(table), 16);
+  file.replace(24, 40, std::string(40, '\0'));
+  return file;
+}
+
 }  // namespace voluminar::test

@@ -12,27 +12,11 @@
 namespace voluminar {
 namespace {
 
+using test::WithTable;
+
 namespace fs = std::filesystem;
 
 constexpr std::size_t kBootFileSize = 10000;
-
-// The table as mkisofs-style tools fill it, for a boot file at block lba.
-std::string WithTable(std::string file, uint32_t lba) {
-  uint32_t sum = 0;
-  for (std::size_t at = 64; at < file.size(); at += 4) {
-    uint8_t word[4] = {};
-    for (std::size_t i = 0; i < 4 && at + i < file.size(); ++i) word[i] = static_cast<uint8_t>(file[at + i]);
-    sum += GetLe32(word);
-  }
-  uint8_t table[16];
-  PutLe32(table, 16);
-  PutLe32(table + 4, lba);
-  PutLe32(table + 8, static_cast<uint32_t>(file.size()));
-  PutLe32(table + 12, sum);
-  file.replace(8, 16, reinterpret_cast<const char*>(table), 16);
-  file.replace(24, 40, std::string(40, '\0'));  // the rest of the table, reserved
-  return file;
-}
 
 class BootInfoTableTest : public test::BootTest {
  protected:

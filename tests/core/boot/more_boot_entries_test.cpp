@@ -14,6 +14,8 @@
 namespace voluminar {
 namespace {
 
+using test::WithTable;
+
 using test::Box;
 
 constexpr uint32_t kFatSectors = 96;
@@ -29,23 +31,6 @@ std::string FatImage(std::size_t fileBytes, uint32_t sectors = kFatSectors) {
   bytes[510] = '\x55';
   bytes[511] = '\xAA';
   return bytes;
-}
-
-// The table a loader such as ISOLINUX has at byte 8, for the file at block lba.
-std::string WithTable(std::string file, uint32_t lba) {
-  uint32_t sum = 0;
-  for (std::size_t at = 64; at < file.size(); at += 4) {
-    uint8_t word[4] = {};
-    for (std::size_t i = 0; i < 4 && at + i < file.size(); ++i) word[i] = static_cast<uint8_t>(file[at + i]);
-    sum += GetLe32(word);
-  }
-  uint8_t table[16];
-  PutLe32(table, 16);
-  PutLe32(table + 4, lba);
-  PutLe32(table + 8, static_cast<uint32_t>(file.size()));
-  PutLe32(table + 12, sum);
-  file.replace(8, 16, reinterpret_cast<const char*>(table), 16);
-  return file;
 }
 
 class MoreBootEntriesTest : public test::BootTest {
