@@ -14,9 +14,8 @@
 namespace voluminar {
 namespace {
 
-using test::WithTable;
-
 using test::Box;
+using test::WithTable;
 
 constexpr uint32_t kFatSectors = 96;
 
