@@ -26,6 +26,18 @@
 namespace voluminar {
 namespace {
 
+// The track the first write after a closed one starts, where the disc says the next one goes.
+MediumTrack StartedTrack(const InvisibleTrack& next, SectorMode mode, bool cd) {
+  MediumTrack track;
+  track.number = next.number;
+  track.session = next.session;
+  track.mode = mode;
+  track.start = next.start;
+  track.open = true;
+  track.sectorSize = cd ? 2352 : 2048;
+  return track;
+}
+
 constexpr std::size_t kFixedSenseBytes = 18;
 constexpr CheckCondition kInternalFailure{4, 0x44, 0x00};
 
@@ -492,14 +504,7 @@ uint32_t EmulatedDrive::State::Write10(const ScsiCommand& command, const uint8_t
   // A test write goes through the motions and records nothing.
   if (simulation) {
     if (!open) {
-      MediumTrack track;
-      track.number = next.number;
-      track.session = next.session;
-      track.mode = mode;
-      track.start = next.start;
-      track.open = true;
-      track.sectorSize = cd ? 2352 : 2048;
-      simulation->tracks.push_back(track);
+      simulation->tracks.push_back(StartedTrack(next, mode, cd));
       simulation->status = DiscStatus::Appendable;
     }
     simulation->tracks.back().length += writeCount;
@@ -508,14 +513,8 @@ uint32_t EmulatedDrive::State::Write10(const ScsiCommand& command, const uint8_t
   }
 
   if (!open) {
-    MediumTrack track;
-    track.number = next.number;
-    track.session = next.session;
-    track.mode = mode;
-    track.start = next.start;
-    track.open = true;
+    MediumTrack track = StartedTrack(next, mode, cd);
     track.dataFile = RecordingFileName();
-    track.sectorSize = cd ? 2352 : 2048;
     track.offset = static_cast<uint64_t>(next.start) * track.sectorSize;
     if (medium.tracks.empty()) {
       // A blank disc starts a fresh recording file.
