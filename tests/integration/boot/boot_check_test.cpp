@@ -34,16 +34,6 @@ std::string ReadAll(const fs::path& path) {
 
 void WriteAll(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// Runs of blanks as one, so that column widths do not matter.
-std::string Squeezed(const std::string& text) {
-  std::string squeezed;
-  for (const char c : text)
-    if (c != ' ' || squeezed.empty() || squeezed.back() != ' ') squeezed += c;
-  return squeezed;
-}
-
 class BootCheck : public testing::Test {
  protected:
   void SetUp() override {

@@ -38,15 +38,6 @@ constexpr const char* kGrubConfig =
     "echo VOLUMINAR-BOOT-MARK\n"
     "halt\n";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string Squeezed(const std::string& text) {
-  std::string squeezed;
-  for (const char c : text)
-    if (c != ' ' || squeezed.empty() || squeezed.back() != ' ') squeezed += c;
-  return squeezed;
-}
-
 enum class Firmware { Bios, Uefi };
 
 class GrubRescueBoot : public testing::Test {

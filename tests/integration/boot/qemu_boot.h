@@ -23,4 +23,14 @@ BootRun BootFromCd(const std::filesystem::path& image, const std::string& expect
 // The program's path, looked up in PATH and in the system folders; empty when not installed.
 std::string FindProgram(const std::string& name);
 
+// What the tests read from a listing: whether it holds part, and its runs of blanks as one, so
+// that column widths do not matter.
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+inline std::string Squeezed(const std::string& text) {
+  std::string squeezed;
+  for (const char c : text)
+    if (c != ' ' || squeezed.empty() || squeezed.back() != ' ') squeezed += c;
+  return squeezed;
+}
+
 }  // namespace voluminar::test
