@@ -29,8 +29,9 @@ build-run: deps-run
 	@cmake --build $(RUN_BUILD) -j $(JOBS) --target voluminar voluminar-cli
 
 # The warning gate is the plain build; GCC's warnings under the sanitizers include false ones.
+# QEMU's drives and boots are tried in the plain build only.
 build-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVOL_SANITIZE=ON -DVOL_WERROR=OFF -DVOL_BENCH=OFF >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVOL_SANITIZE=ON -DVOL_WERROR=OFF -DVOL_BENCH=OFF -DVOL_QEMU_TESTS=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 test-plain: build

@@ -95,6 +95,13 @@ Folders that cannot be read:
   system takes) goes into the image empty. make names such folders in one warning, writes
   the image, and ends with status 3.
 
+Dates:
+  The volume dates, the default volume identifier and the root folder's date are the time
+  of the save, in local time. With SOURCE_DATE_EPOCH set to a number of seconds since
+  1970, they are that moment in UTC instead, and the UDF identifiers follow from it: the
+  same tree then gives the same image bytes on every run and in every time zone. Files and
+  folders added from disk keep their own times.
+
 Exit status: 0 the image was written; 1 it was not; 2 a wrong command line; 3 the image
 was written, but folders could not be read and are empty in it; stopped by a signal,
 128 + its number (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP, 141 SIGPIPE, 153 SIGXFSZ): no

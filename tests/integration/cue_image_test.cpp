@@ -9,6 +9,7 @@
 #include "integration/expected_tree.h"
 #include "integration/fixture_trees.h"
 #include "integration/reader_output.h"
+#include "support/scoped_environment.h"
 #include "support/temp_tree.h"
 
 namespace voluminar::test {
@@ -30,9 +31,6 @@ ImageCase CueCase() {
   return c;
 }
 
-// The primary descriptor's creation date-time, to the second.
-std::string CreationDate(const std::string& image) { return image.substr(16 * 2048 + 813, 14); }
-
 class CueImage : public testing::Test {
  protected:
   void SetUp() override { source_ = BuildSourceTree(imageCase_, work_); }
@@ -50,21 +48,15 @@ class CueImage : public testing::Test {
 };
 
 TEST_F(CueImage, BinHoldsTheBlocksOfTheIsoOfTheSameTree) {
-  // Each save stamps the clock's second into the volume dates and the root's record date, so
-  // the two files are compared whole once both saves fell within one second.
+  // Saves stamp the clock into the volume dates; a pinned one makes both saves' bytes comparable.
+  const ScopedEnvironment epoch("SOURCE_DATE_EPOCH", "1734191400");
   const fs::path iso = work_.Path() / "disc.iso";
-  std::string isoBytes, binBytes;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    const CommandResult made = MakeImage(imageCase_, source_, iso);
-    ASSERT_EQ(made.exitCode, 0) << made.Describe();
-    MakeCue();
-    isoBytes = ReadWholeFile(iso);
-    binBytes = ReadWholeFile(Bin());
-    ASSERT_GT(isoBytes.size(), 17u * 2048);
-    ASSERT_GT(binBytes.size(), 17u * 2048);
-    if (CreationDate(isoBytes) == CreationDate(binBytes)) break;
-  }
-  ASSERT_EQ(CreationDate(isoBytes), CreationDate(binBytes)) << "no two saves within one second";
+  const CommandResult made = MakeImage(imageCase_, source_, iso);
+  ASSERT_EQ(made.exitCode, 0) << made.Describe();
+  MakeCue();
+  const std::string isoBytes = ReadWholeFile(iso);
+  const std::string binBytes = ReadWholeFile(Bin());
+  ASSERT_GT(isoBytes.size(), 17u * 2048);
   ASSERT_EQ(binBytes.size(), isoBytes.size());
   std::size_t at = 0;
   while (at < isoBytes.size() && isoBytes[at] == binBytes[at]) ++at;

@@ -1,30 +1,22 @@
 #pragma once
 // Sets TZ for the life of one test and restores it after.
 
-#include <cstdlib>
 #include <ctime>
-#include <optional>
-#include <string>
+
+#include "support/scoped_environment.h"
 
 namespace voluminar::test {
 
 class TimeZone {
  public:
-  explicit TimeZone(const char* tz) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~TimeZone() {
-    if (old_) setenv("TZ", old_->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-  TimeZone(const TimeZone&) = delete;
-  TimeZone& operator=(const TimeZone&) = delete;
+  explicit TimeZone(const char* tz) : tz_("TZ", tz) { tzset(); }
 
  private:
-  std::optional<std::string> old_;
+  // Members end in reverse order: TZ is put back first, then the zone is read again.
+  struct ReadZoneAtEnd {
+    ~ReadZoneAtEnd() { tzset(); }
+  } readZoneAtEnd_;
+  ScopedEnvironment tz_;
 };
 
 }  // namespace voluminar::test

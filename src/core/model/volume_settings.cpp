@@ -26,7 +26,7 @@ void PutUcs2Text(const TextCodec& codec, TVolumeDescriptor& svd, VolumeText fiel
 }  // namespace
 
 std::string DefaultVolumeId(std::time_t now) {
-  const CalendarTime t = ToLocal(now);
+  const CalendarTime t = ToStampZone(now);
   char text[32];
   std::snprintf(text, sizeof text, "%02d%02d%04d_%02d%02d", t.month, t.day, t.year, t.hour, t.minute);
   return text;
@@ -61,12 +61,12 @@ bool ResetVolumeSettings(const TextCodec& codec, TVolumeDescriptor& pvd, TVolume
 }
 
 void DateTimeToVolumeDate(std::time_t t, uint8_t out[17]) {
-  const CalendarTime local = ToLocal(t);
+  const CalendarTime local = ToStampZone(t);
   char digits[24];
   std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d00", local.year % 10000, local.month,
                 local.day, local.hour, local.minute, local.second);
   std::memcpy(out, digits, 16);
-  out[16] = static_cast<uint8_t>(static_cast<int8_t>(LocalOffsetMinutes(t) / 15));
+  out[16] = static_cast<uint8_t>(static_cast<int8_t>(StampZoneOffsetMinutes(t) / 15));
 }
 
 void SystemTimeToRecDate(const CalendarTime& time, uint8_t out[6]) {

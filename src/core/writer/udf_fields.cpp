@@ -78,10 +78,16 @@ void PutRegid(uint8_t* field, UdfRegid regid) {
 }
 
 UdfStampTime CurrentStampTime() {
+  UdfStampTime time;
+  if (ClockIsPinned()) {
+    const std::time_t seconds = Now();
+    time.local = ToStampZone(seconds);
+    time.offsetMinutes = StampZoneOffsetMinutes(seconds);
+    return time;
+  }
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
-  UdfStampTime time;
   time.local = ToLocal(seconds);
   time.milliseconds = static_cast<int>(sinceEpoch.count() % 1000);
   time.offsetMinutes = LocalOffsetMinutes(seconds);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/model/both_endian.h"
+#include "core/platform/clock.h"
 #include "core/writer/udf_fields.h"
 #include "core/writer/udf_tag.h"
 
@@ -38,6 +39,11 @@ std::string UniqueVolumeSetId(std::string_view text, uint64_t unique) {
 }
 
 uint64_t NewVolumeSetValue() {
+  // A pinned clock asks for the same bytes every run: the time alone, in both halves.
+  if (ClockIsPinned()) {
+    const auto seconds = static_cast<uint64_t>(Now()) & 0xFFFFFFFFull;
+    return seconds << 32 | seconds;
+  }
   // A random half leads, so even images made in the same second differ in the first 8
   // characters; the time in seconds follows.
   const auto now = std::chrono::system_clock::now().time_since_epoch();

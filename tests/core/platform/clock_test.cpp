@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_environment.h"
 #include "support/time_zone.h"
 
 namespace voluminar {
@@ -34,6 +35,35 @@ TEST(Clock, CalendarFields) {
   EXPECT_EQ(utc.hour, 15);
   EXPECT_EQ(utc.minute, 50);
   EXPECT_EQ(local.hour, 16);
+}
+
+TEST(Clock, SourceDateEpochPinsItOnlyWhenItIsACountOfSeconds) {
+  struct Case {
+    const char* value;
+    bool pinned;
+  } cases[] = {
+      {"1734191400", true}, {"0", true},   {"", false},   {"12abc", false}, {"-5", false},
+      {" 17", false},       {"1.5", false}, {"99999999999999999999999999", false},
+  };
+  for (const auto& c : cases) {
+    test::ScopedEnvironment epoch("SOURCE_DATE_EPOCH", c.value);
+    EXPECT_EQ(ClockIsPinned(), c.pinned) << '"' << c.value << '"';
+    if (c.pinned) {
+      EXPECT_EQ(Now(), static_cast<std::time_t>(std::stoll(c.value))) << c.value;
+    }
+  }
+  test::ScopedEnvironment unset("SOURCE_DATE_EPOCH", nullptr);
+  EXPECT_FALSE(ClockIsPinned());
+}
+
+TEST(Clock, APinnedClockStampsInUtcWhateverTheZone) {
+  test::TimeZone zone("CET-1");
+  test::ScopedEnvironment epoch("SOURCE_DATE_EPOCH", "1734191400");
+  EXPECT_EQ(ToStampZone(kWinter).hour, 15);
+  EXPECT_EQ(StampZoneOffsetMinutes(kWinter), 0);
+  test::ScopedEnvironment unset("SOURCE_DATE_EPOCH", nullptr);
+  EXPECT_EQ(ToStampZone(kWinter).hour, 16);
+  EXPECT_EQ(StampZoneOffsetMinutes(kWinter), 60);
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ class GrubRescueBoot : public testing::Test {
   fs::path Path(const std::string& name) const { return work_.Path() / name; }
 
   void ExpectBoots(const fs::path& image, Firmware firmware) {
+    if (!kQemuBoots) return;
     std::vector<std::string> machine;
     if (firmware == Firmware::Uefi) {
       // The firmware keeps its variables in the second flash drive: a copy for each run.

@@ -13,6 +13,9 @@ struct BootRun {
   std::string console;  // everything the serial port and QEMU printed
 };
 
+// Whether this build boots images at all: the sanitizer build leaves booting to the plain one.
+constexpr bool kQemuBoots = VOLUMINAR_QEMU_BOOTS;
+
 // Boots image from its El Torito catalog and reads the serial console until expected shows
 // (then QEMU is stopped) or limit has passed. machine: more QEMU arguments, such as the
 // UEFI firmware's flash drives, or "-m" with more memory than the 64 MB given.
