@@ -49,7 +49,10 @@ TEST_F(ReproducibleImage, VolumeDatesAndDefaultNameAreThePinnedMomentInUtc) {
   const CommandResult described = RunCommand({"isoinfo", "-d", "-i", iso.string()}, {}, {"TZ=UTC0"});
   ASSERT_EQ(described.exitCode, 0) << described.Describe();
   EXPECT_NE(described.out.find("Volume id: 12142024_1550"), std::string::npos) << described.out;
-  EXPECT_NE(described.out.find("Creation Date:     2024 12 14 15:50:00.00"), std::string::npos) << described.out;
+  const CommandResult pvd = RunCommand({"xorriso", "-indev", iso.string(), "-pvd_info"});
+  ASSERT_EQ(pvd.exitCode, 0) << pvd.Describe();
+  for (const char* date : {"Creation Time: 2024121415500000", "Modif. Time  : 2024121415500000"})
+    EXPECT_NE(pvd.out.find(date), std::string::npos) << pvd.out;
   const CommandResult udf = RunCommand({"udfinfo", iso.string()});
   ASSERT_EQ(udf.exitCode, 0) << udf.Describe();
   EXPECT_NE(udf.out.find("vsid=675DA928675DA928"), std::string::npos) << udf.out;
