@@ -342,8 +342,12 @@ int RunMake(const MakeOptions& options, TerminalInteraction& interaction) {
     interaction.Error("cannot start a new image project");
     return kExitFailed;
   }
-  for (const std::string& file : OutputFiles(project, options.output))
-    if (!OutputMayBeWritten(file, interaction)) return kExitFailed;
+  for (const std::string& file : OutputFiles(project, options.output)) {
+    if (!OutputMayBeWritten(file, interaction)) {
+      interaction.Information("no image was written");
+      return kExitFailed;
+    }
+  }
   ApplyMakeOptions(project, options);
   if (!options.bootImage.empty() && !project.LoadBootImage(options.bootImage)) {
     interaction.Information("no image was written");
