@@ -56,7 +56,7 @@ make_inputs() {
   "$cli" make --volume-id BACKUP_BENCH -o "$inputs/disc.part.iso" "$inputs/tree/" >/dev/null
   mv "$inputs/disc.part.iso" "$inputs/disc.iso"
   rm -rf "$inputs/tree"
-  "$cli" medium create "$inputs/disc.medium" --type cd-rom --from "$inputs/disc.iso" >/dev/null
+  "$cli" medium create "$inputs/disc.medium" --type cd-rom --from "$inputs/disc.iso" --force >/dev/null
 }
 make_inputs
 medium=$inputs/disc.medium

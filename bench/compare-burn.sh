@@ -49,7 +49,7 @@ cases=(
 # one run's write-back does not fall into the next one's time.
 prepare() {
   rm -f "$work"/out.*
-  [[ -z $1 ]] || "$cli" medium create "$work/out.medium" $1 >/dev/null
+  [[ -z $1 ]] || "$cli" medium create "$work/out.medium" $1 --force >/dev/null
   sync
 }
 

@@ -27,8 +27,10 @@ TRACK:
   The tracks follow each other in the order given, without pauses; each starts on a
   sector of its own, the last sector of a track filled up with silence. 99 at most.
 
-A TRACK that is refused (not there, not CD audio, no MPEG audio in it, one past the 99th)
-is named with the reason, the others are still checked, and no image is written.
+A TRACK that is refused (not there, not CD audio, a WAV holding fewer samples than its
+header says, no MPEG audio in it, one past the 99th) is named with the reason, the others
+are still checked, and no image is written. OUT.bin and OUT.cue may not be, nor lead to,
+a TRACK; nor lie in /dev, /proc or /sys.
 
 Exit status: 0 the image was written; 1 it was not; 2 a wrong command line; stopped by a
 signal, 128 + its number (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP, 153 SIGXFSZ): no image is

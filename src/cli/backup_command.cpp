@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/drive_session.h"
+#include "cli/output_check.h"
 #include "cli/terminal_interaction.h"
 #include "core/drive/cd_lib.h"
 
@@ -43,6 +44,7 @@ Examples:
 )";
 
 int RunBackup(const BackupOptions& options, TerminalInteraction& interaction) {
+  if (!OutputMayBeWritten(options.output, interaction)) return kExitFailed;
   const std::unique_ptr<TCDLib> drives = OpenDrives(options.drive, interaction, false);
   if (!drives) return kExitFailed;
   const TDeviceEntry* drive = FindDevice(*drives, options.device, interaction);

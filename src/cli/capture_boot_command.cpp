@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/drive_session.h"
+#include "cli/output_check.h"
 #include "cli/terminal_interaction.h"
 #include "core/boot/capture_floppy.h"
 #include "core/drive/cd_lib.h"
@@ -59,6 +60,7 @@ int Finish(bool captured, int errorsBefore, TerminalInteraction& interaction) {
 }
 
 int RunCaptureBoot(const CaptureBootOptions& options, TerminalInteraction& interaction) {
+  if (!OutputMayBeWritten(options.output, interaction)) return kExitFailed;
   TerminalGauge bar(interaction);
   const int errorsBefore = interaction.ErrorCount();
   if (!options.floppy.empty())

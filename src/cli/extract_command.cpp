@@ -10,6 +10,7 @@
 #include "cli/image_access.h"
 #include "cli/terminal_interaction.h"
 #include "core/audio/wave_export.h"
+#include "core/platform/device_folder.h"
 #include "core/reader/extract.h"
 
 namespace voluminar::cli {
@@ -61,8 +62,9 @@ Audio images (--wav):
   of them without it. -C defaults to the current folder. Existing files are treated as above.
 
 Exit status: 0 everything was extracted; 1 something was not (kept, failed, cut short by
-the end of the image, or PATH not in the image; files kept by --skip-existing count as
-extracted); 2 a wrong command line; stopped by a signal, 128 + its number (130 Ctrl-C, 143
+the end of the image, PATH not in the image, or a name that is the image itself or one of
+its files, which is never written over, not even with --overwrite; files kept by
+--skip-existing count as extracted); 2 a wrong command line; stopped by a signal, 128 + its number (130 Ctrl-C, 143
 SIGTERM, 129 SIGHUP, 153 SIGXFSZ): the file being written is deleted, and a file it would
 have replaced stays as it was.
 
@@ -107,12 +109,17 @@ int Report(TerminalInteraction& interaction, const ExtractTally& tally, bool all
   else if (tally.skipped > 0)
     interaction.Error(Plural(tally.skipped, "existing file was", "existing files were") +
                       " kept, not overwritten (--overwrite replaces them)");
-  const bool complete =
-      allFound && tally.failed == 0 && tally.incomplete == 0 && (tally.skipped == 0 || keptAsAsked);
+  // Each refusal of a name that leads to the image was said when it came.
+  const bool complete = allFound && tally.failed == 0 && tally.incomplete == 0 && tally.refused == 0 &&
+                        (tally.skipped == 0 || keptAsAsked);
   return complete ? kExitOk : kExitFailed;
 }
 
 bool MakeFolder(const std::string& folder, TerminalInteraction& interaction) {
+  if (const std::string problem = DeviceFolderProblem(folder); !problem.empty()) {
+    interaction.Error(problem);
+    return false;
+  }
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (!error) return true;

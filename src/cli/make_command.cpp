@@ -1,18 +1,18 @@
 #include "cli/make_command.h"
 
-#include <sys/stat.h>
-
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 #include <unordered_set>
 
+#include "cli/output_check.h"
 #include "cli/shortened_names.h"
 #include "cli/terminal_interaction.h"
 #include "core/boot/efi_boot_image.h"
 #include "core/model/names.h"
 #include "core/model/unreadable_folders.h"
+#include "core/platform/same_file.h"
 #include "core/writer/save_targets.h"
 
 namespace voluminar::cli {
@@ -246,27 +246,19 @@ std::vector<std::string> OutputFiles(const TCindervale& project, const std::stri
   return {targets.dataFile, targets.imageFile};
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // The file of the image to write that is also the source of a node; empty when none.
 std::string InputThatIsOutput(const TCindervale& project, const std::string& output) {
-  for (const std::string& file : OutputFiles(project, output)) {
-    struct stat written {};
-    if (stat(file.c_str(), &written) != 0 || !S_ISREG(written.st_mode)) continue;
-    struct stat boot {};
-    if (project.FKind == kKindBootableData && stat(project.FBoot.ImageFile.c_str(), &boot) == 0 &&
-        SameFile(boot, written))
-      return file;
-    for (const TBootSetting& more : project.FMoreBoot)
-      if (stat(more.ImageFile.c_str(), &boot) == 0 && SameFile(boot, written)) return file;
-    for (const auto& node : project.Nodes()) {
-      // Sizes first: only a file of the very same size can be the same file.
-      if (node->SourcePath.empty() || IsDirectory(*node) ||
-          static_cast<off_t>(node->DataSize) != written.st_size)
-        continue;
-      struct stat read {};
-      if (stat(node->SourcePath.c_str(), &read) == 0 && SameFile(read, written)) return file;
-    }
+  const FileSet written(OutputFiles(project, output));
+  if (written.Empty()) return {};
+  if (project.FKind == kKindBootableData)
+    if (std::string file = written.Find(project.FBoot.ImageFile); !file.empty()) return file;
+  for (const TBootSetting& more : project.FMoreBoot)
+    if (std::string file = written.Find(more.ImageFile); !file.empty()) return file;
+  for (const auto& node : project.Nodes()) {
+    // Sizes first: only a file of the very same size can be the same file.
+    if (node->SourcePath.empty() || IsDirectory(*node) || !written.MayHoldSize(static_cast<off_t>(node->DataSize)))
+      continue;
+    if (std::string file = written.Find(node->SourcePath); !file.empty()) return file;
   }
   return {};
 }
@@ -356,6 +348,12 @@ int RunMake(const MakeOptions& options, TerminalInteraction& interaction) {
   if (!project.NewProject(kKindData)) {
     interaction.Error("cannot start a new image project");
     return kExitFailed;
+  }
+  for (const std::string& file : OutputFiles(project, options.output)) {
+    if (!OutputMayBeWritten(file, interaction)) {
+      interaction.Information("no image was written");
+      return kExitFailed;
+    }
   }
   ApplyMakeOptions(project, options);
   if (!options.bootImage.empty() && !project.LoadBootImage(options.bootImage)) {

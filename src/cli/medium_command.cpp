@@ -1,16 +1,19 @@
 #include "cli/medium_command.h"
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "cli/output_check.h"
 #include "cli/terminal_interaction.h"
 #include "cli/terminal_text.h"
 #include "core/drive/emulated_disc.h"
 #include "core/drive/medium_create.h"
 #include "core/drive/medium_file.h"
+#include "core/platform/same_file.h"
 
 namespace voluminar::cli {
 namespace {
@@ -22,6 +25,7 @@ struct MediumOptions {
   std::optional<uint32_t> blocks;
   std::string from;
   bool reader = false;
+  bool force = false;
 };
 
 constexpr const char* kMediumDescription = "Make and show the medium files of emulated drives";
@@ -46,6 +50,10 @@ one (an .iso, or a .cue sheet with its data files, which stay where they are and
 never written). Without --type, an image over 80 minutes (360,000 blocks) makes a
 DVD-ROM. Blank discs hold 80 minutes (CD) or 4.7 GB (DVD) unless told otherwise.
 
+FILE is not replaced when it exists (it may hold a disc burned on it) unless --force is
+given, and never when it is the --from image or one of its data files. It may not lie in
+/dev, /proc or /sys.
+
 Exit status: 0 made; 1 it could not be made; 2 a wrong command line.
 
 Examples:
@@ -58,6 +66,26 @@ std::optional<MediumType> TypeNamed(const std::string& name) {
                           MediumType::DvdPlusR, MediumType::DvdPlusRw, MediumType::DvdMinusR})
     if (name == MediumTypeName(type)) return type;
   return std::nullopt;
+}
+
+// False, after an error saying why, when the medium file must not be written where it would be.
+bool MayWriteMediumFile(const MediumOptions& options, const Medium& medium, TerminalInteraction& interaction) {
+  if (!OutputMayBeWritten(options.file, interaction)) return false;
+  // The disc reads these files where they are; a medium file over one would leave a disc
+  // whose data is its own description.
+  FileSet read({options.from});
+  for (const MediumTrack& track : medium.tracks) read.Add(ResolveDataFile(options.file, track.dataFile));
+  if (const std::string image = read.Find(options.file); !image.empty()) {
+    interaction.Error("'" + options.file + "' is the image the disc is made from ('" + image +
+                      "'); the medium file needs a name of its own.");
+    return false;
+  }
+  std::error_code error;
+  if (!options.force && std::filesystem::exists(std::filesystem::symlink_status(options.file, error))) {
+    interaction.Error("'" + options.file + "' exists already, and may hold a disc burned on it; --force replaces it.");
+    return false;
+  }
+  return true;
 }
 
 int RunCreate(const MediumOptions& options, TerminalInteraction& interaction) {
@@ -96,6 +124,7 @@ int RunCreate(const MediumOptions& options, TerminalInteraction& interaction) {
       medium = MakeBlankMedium(*type, capacity);
     }
     if (options.reader) medium.drive = DriveModel::Reader;
+    if (!MayWriteMediumFile(options, medium, interaction)) return kExitFailed;
     WriteMediumFile(options.file, medium);
   } catch (const std::exception& error) {
     interaction.Error(error.what());
@@ -167,6 +196,7 @@ CLI::App* AddMediumCommand(CLI::App& app, CommandRun& run) {
       ->check(CLI::Range(1u, kMaxMediumBlocks));
   create->add_option("--from", options->from, "A CD-ROM or DVD-ROM holding this .iso or .cue")->type_name("IMAGE");
   create->add_flag("--reader", options->reader, "A drive that reads but does not write");
+  create->add_flag("--force", options->force, "Replace FILE when it exists (never the --from image itself)");
   create->callback([options, &run] {
     run = [options](TerminalInteraction& terminal) { return RunCreate(*options, terminal); };
   });

@@ -79,6 +79,9 @@ TEST_F(CliAudio, ARefusedTrackIsNamedAndNoImageIsWritten) {
   test::MakeWave(At("dvd.wav"), 0.5, {"-r", "48000"});
   test::WriteFileBytes(At("text.mp3"), std::string(5000, 't'));
   test::WriteFileBytes(At("notes.txt"), "not audio");
+  // Half a second of its samples gone, as from a copy that stopped early.
+  test::MakeWave(At("cut.wav"), 1);
+  fs::resize_file(At("cut.wav"), fs::file_size(At("cut.wav")) - 88200);
   const struct {
     std::string track;
     std::string said;  // a part of the error
@@ -86,6 +89,8 @@ TEST_F(CliAudio, ARefusedTrackIsNamedAndNoImageIsWritten) {
       {At("gone.wav"), "gone.wav"},
       {At("dvd.wav"), "dvd.wav"},
       {At("text.mp3"), "text.mp3"},
+      {At("cut.wav"), "'" + At("cut.wav") + "' is cut short: its data chunk promises 176400 bytes of samples, the file "
+                      "holds 88200; 88200 bytes (0.50 seconds) are missing."},
       {At("notes.txt"), "'" + At("notes.txt") + "' is no track: only WAV (.wav) and MP3 (.mp3) files can be"},
   };
   test::WriteFileBytes(At("disc.bin"), "an older bin");
@@ -107,6 +112,37 @@ TEST_F(CliAudio, ARefusedTrackIsNamedAndNoImageIsWritten) {
   EXPECT_EQ(both.status, 1);
   EXPECT_NE(both.err.find("gone.wav"), npos) << both.err;
   EXPECT_NE(both.err.find("notes.txt"), npos) << both.err;
+}
+
+// An output that is, or leads to, one of the tracks would replace it with the image: refused,
+// and the track stays as it was.
+TEST_F(CliAudio, AnOutputThatIsATrackIsRefused) {
+  test::MakeWave(At("a.wav"), 0.3);
+  test::MakeWave(At("b.wav"), 0.2);
+  const std::string a = test::ReadFileBytes(At("a.wav")), b = test::ReadFileBytes(At("b.wav"));
+  const struct {
+    const char* label;
+    void (*prepare)(const fs::path& folder);
+    std::string output;
+  } cases[] = {
+      {"bin a link", [](const fs::path& f) { fs::create_symlink("a.wav", f / "out.bin"); }, "out.bin"},
+      {"cue a link", [](const fs::path& f) { fs::create_symlink(f / "b.wav", f / "out.cue"); }, "out.cue"},
+      {"bin a hard link", [](const fs::path& f) { fs::create_hard_link(f / "b.wav", f / "out.bin"); }, "out.bin"},
+      {"link to a link", [](const fs::path& f) {
+         fs::create_symlink("a.wav", f / "step");
+         fs::create_symlink("step", f / "out.cue");
+       }, "out.cue"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const char* name : {"out.bin", "out.cue", "step"}) fs::remove(At(name));
+    c.prepare(tree.Path());
+    const auto run = RunCli({"audio", "-o", At("out.cue"), At("a.wav"), At("b.wav")});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("'" + At(c.output) + "' is to be written, but it is the track"), npos) << run.err;
+    EXPECT_EQ(test::ReadFileBytes(At("a.wav")), a);
+    EXPECT_EQ(test::ReadFileBytes(At("b.wav")), b);
+  }
 }
 
 TEST_F(CliAudio, CtrlCDuringTheSaveLeavesTheOldImageAndNoTemporary) {

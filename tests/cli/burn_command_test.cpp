@@ -26,9 +26,9 @@ class CliBurnTest : public ::testing::Test {
     test::XorrisoMkisofs({}, source, At("source.iso"));
   }
   std::string At(const std::string& name) { return (tree_.Path() / name).string(); }
-  // A blank disc of that type in an emulated recorder.
+  // A blank disc of that type in an emulated recorder, in place of one made before.
   std::string Blank(const std::string& name, const std::string& type) {
-    const CliResult made = RunCli({"medium", "create", At(name), "--type", type});
+    const CliResult made = RunCli({"medium", "create", At(name), "--type", type, "--force"});
     EXPECT_EQ(made.status, 0) << made.err;
     return At(name);
   }

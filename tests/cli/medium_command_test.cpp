@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ TEST_F(CliMediumTest, BlankMediaOfEachKindAndSize) {
       {{"--type", "none"}, MediumType::None, 0},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> arguments{"medium", "create", At("m.medium")};
+    // --force: each case replaces the disc the one before made.
+    std::vector<std::string> arguments{"medium", "create", At("m.medium"), "--force"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const auto result = RunCli(arguments);
     ASSERT_EQ(result.status, 0) << result.err;
@@ -80,6 +82,49 @@ TEST_F(CliMediumTest, PressedDiscsFromAnIsoAndACueSheet) {
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_NE(shown.out.find("cd-rom, complete"), npos) << shown.out;
   EXPECT_NE(shown.out.find("2352-byte sectors in disc.bin"), npos) << shown.out;
+}
+
+// A medium file may hold a disc burned on it, so one that exists is replaced only with
+// --force; the image a disc is made from, or one of its data files, never.
+TEST_F(CliMediumTest, AnExistingFileIsReplacedOnlyWhenToldAndTheImageNever) {
+  const std::string iso(4 * 2048, 'i');
+  test::WriteFileBytes(At("disc.iso"), iso);
+  test::WriteFileBytes(At("disc.bin"), std::string(4 * 2352, 'b'));
+  const std::string cue = "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
+  test::WriteFileBytes(At("disc.cue"), cue);
+  std::filesystem::create_symlink("disc.iso", At("link.iso"));
+  const std::string burned = "voluminar-medium 1\ntype cd-r\nstatus complete\n";
+  const struct {
+    const char* label;
+    std::vector<std::string> arguments;
+    int status;
+    std::string says;
+  } cases[] = {
+      {"over a burned disc", {"medium", "create", At("burned.medium"), "--type", "cd-r"}, 1, "--force replaces it"},
+      {"over itself", {"medium", "create", At("disc.iso"), "--from", At("disc.iso")}, 1, "needs a name of its own"},
+      {"over itself, forced", {"medium", "create", At("disc.iso"), "--from", At("disc.iso"), "--force"}, 1,
+       "needs a name of its own"},
+      {"over a link to itself", {"medium", "create", At("link.iso"), "--from", At("disc.iso"), "--force"}, 1,
+       "needs a name of its own"},
+      {"over the sheet", {"medium", "create", At("disc.cue"), "--from", At("disc.cue"), "--force"}, 1,
+       "needs a name of its own"},
+      {"over the sheet's data", {"medium", "create", At("disc.bin"), "--from", At("disc.cue"), "--force"}, 1,
+       "needs a name of its own"},
+      {"over a burned disc, forced", {"medium", "create", At("burned.medium"), "--type", "cd-r", "--force"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::WriteFileBytes(At("burned.medium"), burned);
+    const auto result = RunCli(c.arguments);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE(result.err.find(c.says), npos) << result.err;
+    EXPECT_EQ(test::ReadFileBytes(At("disc.iso")), iso);
+    EXPECT_EQ(test::ReadFileBytes(At("disc.cue")), cue);
+    EXPECT_EQ(test::ReadFileBytes(At("disc.bin")), std::string(4 * 2352, 'b'));
+    EXPECT_TRUE(std::filesystem::is_symlink(At("link.iso")));
+    if (c.status != 0) EXPECT_EQ(test::ReadFileBytes(At("burned.medium")), burned);
+    else EXPECT_EQ(ReadMediumFile(At("burned.medium")).status, DiscStatus::Empty);
+  }
 }
 
 TEST_F(CliMediumTest, WrongCommandLinesAndFilesSayWhy) {

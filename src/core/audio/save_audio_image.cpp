@@ -9,6 +9,7 @@
 #include "core/audio/audio_save_guard.h"
 #include "core/audio/audio_save_targets.h"
 #include "core/model/cindervale.h"
+#include "core/platform/same_file.h"
 #include "core/writer/file_data.h"
 #include "core/writer/output_file.h"
 #include "core/writer/save_targets.h"
@@ -38,6 +39,16 @@ bool TCindervale::SaveAudioImage(const std::string& fileName) {
   for (const std::string& file : {targets.binFile, targets.cueFile}) {
     if (const std::string problem = OutputFileProblem(file); !problem.empty()) {
       interaction_.Error(problem);
+      return false;
+    }
+  }
+  // The save reads each source whole before it replaces anything, but an output that is, or
+  // leads to, a track's file would replace that file with the image.
+  const FileSet outputs({targets.binFile, targets.cueFile});
+  for (const auto& track : FTracks) {
+    if (const std::string output = outputs.Find(track->SourcePath); !output.empty()) {
+      interaction_.Error("'" + output + "' is to be written, but it is the track '" + track->SourcePath +
+                         "': nothing was written.");
       return false;
     }
   }

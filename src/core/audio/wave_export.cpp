@@ -130,7 +130,11 @@ void WriteSilence(int fd, uint64_t bytes, const std::string& shownPath) {
 class WaveExport {
  public:
   WaveExport(TCindervale& project, ExtractTally& tally, uint8_t overwrite)
-      : project_(project), interaction_(project.UserInteraction()), tally_(tally), overwrite_(overwrite) {}
+      : project_(project),
+        interaction_(project.UserInteraction()),
+        tally_(tally),
+        overwrite_(overwrite),
+        imageFiles_(OpenedImageFiles(project)) {}
 
   bool Run(const std::vector<int>& numbers, const std::string& folder) {
     std::vector<std::size_t> chosen;
@@ -160,7 +164,8 @@ class WaveExport {
       WriteOne(folderFd.Get(), prefix, index);
     }
     interaction_.Progress(0);
-    return !tally_.stopped && tally_.failed == 0 && tally_.incomplete == 0 && tally_.skipped == 0;
+    return !tally_.stopped && tally_.failed == 0 && tally_.incomplete == 0 && tally_.skipped == 0 &&
+           tally_.refused == 0;
   }
 
  private:
@@ -178,6 +183,14 @@ class WaveExport {
     const bool absent = !stands && errno == ENOENT;
     if (stands && S_ISDIR(existing.st_mode)) {
       Failure(path, std::strerror(EISDIR));
+      return;
+    }
+    // A sheet may name its data file Track01.wav.
+    struct stat led {};
+    if (stands && ::fstatat(folderFd, name.c_str(), &led, 0) == 0 &&
+        RefuseImageAsTarget(interaction_, imageFiles_, led, path)) {
+      ++tally_.refused;
+      before_ += TrackBytes(track);
       return;
     }
     if (stands && KeepExisting(path)) {
@@ -240,6 +253,7 @@ class WaveExport {
   Interaction& interaction_;
   ExtractTally& tally_;
   uint8_t overwrite_;
+  const FileSet imageFiles_;
   std::optional<bool> replaceAll_;
   uint64_t total_ = 0;
   uint64_t before_ = 0;  // sample bytes of the tracks done before the one being written

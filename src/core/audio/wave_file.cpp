@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -20,6 +21,9 @@ constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                        0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr uint64_t kCdBytesPerSecond = 176400;
+// The data size of a file written as a stream, by writers that could not go back to fill
+// it in: its samples run to the end of the file.
+constexpr uint32_t kSizeNotKnown = 0xFFFFFFFF;
 
 struct WaveFormat {
   bool found = false;
@@ -32,6 +36,20 @@ struct WaveFormat {
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Le32(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+std::string Seconds(uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / static_cast<double>(kCdBytesPerSecond));
+  return text;
+}
+
+// A track without its end would be burned as if it were whole.
+AudioSourceError CutShort(const std::string& fileName, uint64_t promised, uint64_t held) {
+  const uint64_t missing = promised - held;
+  return AudioSourceError("'" + fileName + "' is cut short: its data chunk promises " + std::to_string(promised) +
+                          " bytes of samples, the file holds " + std::to_string(held) + "; " +
+                          std::to_string(missing) + " bytes (" + Seconds(missing) + " seconds) are missing.");
 }
 
 AudioSourceError NotWave(const std::string& fileName) {
@@ -74,6 +92,7 @@ WaveInfo ReadWaveLayout(int fd, const std::string& fileName) {
     // back to fill it in leave it 0 or too large.
     WaveFormat format;
     bool haveData = false;
+    uint32_t promised = 0;
     WaveInfo info;
     uint64_t chunk = 12;
     uint8_t head[8];
@@ -84,11 +103,12 @@ WaveInfo ReadWaveLayout(int fd, const std::string& fileName) {
         format = ReadFormat(window, body, size, fileName);
       } else if (std::memcmp(head, "data", 4) == 0 && !haveData) {
         haveData = true;
+        promised = size;
         info.dataOffset = body;
         info.dataSize = std::min<uint64_t>(size, fileSize - body);
       }
       // Bodies of odd size are followed by a pad byte. A chunk that claims more than the file
-      // holds ends the walk (a data chunk so cut short keeps what there is).
+      // holds ends the walk.
       const uint64_t next = body + size + (size & 1u);
       if (next > fileSize) break;
       chunk = next;
@@ -99,6 +119,7 @@ WaveInfo ReadWaveLayout(int fd, const std::string& fileName) {
     if (format.channels != 2) throw AudioSourceError("'" + fileName + "' isn't stereo");
     if (format.bitsPerSample != 16) throw AudioSourceError("'" + fileName + "' : the samples aren't 16-bit");
     if (format.sampleRate != 44100) throw AudioSourceError("'" + fileName + "' : the sample rate isn't 44.1K");
+    if (promised != kSizeNotKnown && promised > info.dataSize) throw CutShort(fileName, promised, info.dataSize);
     info.seconds = static_cast<double>(info.dataSize) / static_cast<double>(kCdBytesPerSecond);
     return info;
   } catch (const std::system_error&) {

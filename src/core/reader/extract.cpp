@@ -18,6 +18,7 @@
 #include "core/platform/file_io.h"
 #include "core/platform/replacing_file.h"
 #include "core/reader/image_sectors.h"
+#include "core/reader/opened_image.h"
 #include "core/reader/rock_ridge_extract.h"
 
 namespace voluminar {
@@ -91,6 +92,24 @@ std::string JolietText(const TCindervale& project, const TDirRec& node) {
 
 }  // namespace
 
+FileSet OpenedImageFiles(const TCindervale& project) {
+  FileSet files;
+  if (const OpenedImage* opened = project.OpenedFile()) files.Add(opened->Descriptor(), opened->Path());
+  files.Add(project.FImageFile);
+  files.Add(project.FDataFile);
+  for (const auto& track : project.FTracks) files.Add(track->DataFile);
+  return files;
+}
+
+bool RefuseImageAsTarget(Interaction& interaction, const FileSet& imageFiles, const struct stat& found,
+                         const std::string& path) {
+  const std::string image = imageFiles.Find(found);
+  if (image.empty()) return false;
+  interaction.Error("'" + path + "' is not extracted: it is the image being read ('" + image +
+                    "'), which extraction never writes over.");
+  return true;
+}
+
 std::string SafeComponent(std::string name) {
   if (name.empty() || name == ".") return "_";
   if (name == "..") return "__";
@@ -111,7 +130,8 @@ std::string ExtractedFileName(const TCindervale& project, const TDirRec& node) {
   return SafeComponent(std::move(name));
 }
 
-Extraction::Extraction(TCindervale& project, ExtractTally& tally) : project_(project), tally_(tally) {}
+Extraction::Extraction(TCindervale& project, ExtractTally& tally)
+    : project_(project), tally_(tally), imageFiles_(OpenedImageFiles(project)) {}
 
 Extraction::~Extraction() = default;
 
@@ -236,6 +256,13 @@ bool Extraction::CopyFile(int folderFd, const std::string& folderPath, const TDi
   struct stat existing {};
   const bool stands = ::fstatat(folderFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   const bool absent = !stands && errno == ENOENT;
+  // Followed: a link to the image may be the very name it was opened by.
+  struct stat led {};
+  if (stands && ::fstatat(folderFd, name.c_str(), &led, 0) == 0 &&
+      RefuseImageAsTarget(interaction, imageFiles_, led, path)) {
+    ++tally_.refused;
+    return false;
+  }
   if (stands) {
     if (S_ISDIR(existing.st_mode)) {
       Failure(path, std::strerror(EISDIR));

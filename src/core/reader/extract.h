@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/same_file.h"
+
 namespace voluminar {
 
 class ImageSectors;
+class Interaction;
 class TCindervale;
 struct TDirRec;
 
@@ -28,9 +31,19 @@ struct ExtractTally {
   uint64_t skipped = 0;     // existing files kept (the answer was No, or kKeepExisting)
   uint64_t incomplete = 0;  // files cut short by the end of the image (a warning named each)
   uint64_t failed = 0;      // files and folders that could not be written
+  uint64_t refused = 0;     // names that lead to a file of the image being read (an error named each)
   std::vector<std::string> failures;  // the first few failures: path and reason
   bool stopped = false;               // the person cancelled
 };
+
+// The files of the project's opened image, as it was opened and as its names lead now: the
+// image (for a cue sheet, the sheet) and every data file its tracks read.
+FileSet OpenedImageFiles(const TCindervale& project);
+
+// Refuses, with an error naming both, a target that found (links followed) is one of
+// imageFiles: writing it would replace the image being read. True when it was refused.
+bool RefuseImageAsTarget(Interaction& interaction, const FileSet& imageFiles, const struct stat& found,
+                         const std::string& path);
 
 // A name read from the image as one path component: '/' and NUL become '_', "." and ".."
 // become "_" and "__", and an empty name "_".
@@ -42,8 +55,8 @@ std::string ExtractedFolderName(const TCindervale& project, const TDirRec& node)
 std::string ExtractedFileName(const TCindervale& project, const TDirRec& node);
 
 // One extraction run. It reads the project's opened image only through the descriptor the
-// project holds, so what the run writes (even over the image's own name) never changes what
-// it reads. An "all" answer to the overwrite question holds for the rest of the run.
+// project holds, and never writes at a name that leads to a file of that image, whatever the
+// overwrite mode. An "all" answer to the overwrite question holds for the rest of the run.
 class Extraction {
  public:
   // Bytes copied between two looks at Cancel when the kernel copies.
@@ -77,6 +90,7 @@ class Extraction {
 
   TCindervale& project_;
   ExtractTally& tally_;
+  const FileSet imageFiles_;
   std::unique_ptr<ImageSectors> image_;
   std::unique_ptr<uint8_t[]> buffer_;
   bool kernelCopy_ = true;  // until the kernel says it cannot copy to the chosen folder

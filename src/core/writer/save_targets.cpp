@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/platform/device_folder.h"
 #include "core/platform/path_text.h"
 
 namespace voluminar {
@@ -57,7 +58,7 @@ std::string OutputNameProblem(const std::string& targetName) {
 
 std::string OutputFileProblem(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return DeviceFolderProblem(path);
   if (S_ISDIR(st.st_mode)) return "'" + path + "' names a folder; the image needs a file name.";
   return "'" + path + "' is not a regular file; an image can only replace a regular file.";
 }

@@ -18,8 +18,8 @@ struct SaveTargets {
 // Why no image can be saved under targetName (empty, or naming a folder), as the error box
 // says it; "" when one can.
 std::string OutputNameProblem(const std::string& targetName);
-// Why the save cannot replace what stands at one of its files (a folder, a device, a pipe);
-// "" when it can.
+// Why the save cannot write one of its files: what stands there is a folder, a device, a
+// pipe or a socket, or the name lies in a folder of devices (/dev/null.bin); "" when it can.
 std::string OutputFileProblem(const std::string& path);
 
 // True when a and b name one file: the same file where both exist, else the same absolute

@@ -97,8 +97,9 @@ std::vector<WaveCase> Cases() {
        [s](TempTree& t) { return ByHand(t, Riff(Chunk("fmt ", PcmFormat()) + Chunk("junk", "odd") + Chunk("data", s)), s); }, ""},
       {"FactAndFormatAfterData",
        [s](TempTree& t) { return ByHand(t, Riff(Chunk("fact", Le32(1001)) + Chunk("data", s) + Chunk("fmt ", PcmFormat())), s); }, ""},
-      {"DataChunkLongerThanTheFile",
-       [s](TempTree& t) { return ByHand(t, Riff(Chunk("fmt ", PcmFormat()) + Chunk("data", s, 0x7FFFFFFF)), s); }, ""},
+      // Written as a stream, by a writer that could not go back to say how long it is.
+      {"DataSizeNotKnown",
+       [s](TempTree& t) { return ByHand(t, Riff(Chunk("fmt ", PcmFormat()) + Chunk("data", s, 0xFFFFFFFF)), s); }, ""},
       {"RiffSizeLeftZero",
        [s](TempTree& t) {
          std::string bytes = Riff(Chunk("fmt ", PcmFormat()) + Chunk("data", s));
@@ -118,6 +119,14 @@ std::vector<WaveCase> Cases() {
       {"ExtensibleFloat", [s](TempTree& t) { return ByHand(t, Riff(Chunk("fmt ", ExtensibleFormat(kFloatGuid)) + Chunk("data", s))); }, " isn't PCM audio"},
       {"ExtensibleWithoutSubFormat", [s](TempTree& t) { return ByHand(t, Riff(Chunk("fmt ", PcmFormat(0xFFFE)) + Chunk("data", s))); }, " isn't PCM audio"},
 
+      {"DataChunkLongerThanTheFile",
+       [s](TempTree& t) { return ByHand(t, Riff(Chunk("fmt ", PcmFormat()) + Chunk("data", s, 0x7FFFFFFF))); },
+       " is cut short: its data chunk promises 2147483647 bytes of samples, the file holds 4004; 2147479643 bytes "
+       "(12173.92 seconds) are missing."},
+      {"DataChunkOneSectorShort",
+       [s](TempTree& t) { return ByHand(t, Riff(Chunk("fmt ", PcmFormat()) + Chunk("data", s, 4004 + 2352))); },
+       " is cut short: its data chunk promises 6356 bytes of samples, the file holds 4004; 2352 bytes (0.01 seconds) "
+       "are missing."},
       {"NoRiff", [s](TempTree& t) { return ByHand(t, "RIFX" + Riff(Chunk("fmt ", PcmFormat()) + Chunk("data", s)).substr(4)); }, kNotWave},
       {"NoWave", [s](TempTree& t) { return ByHand(t, "RIFF" + Le32(100) + "AVI " + Chunk("data", s)); }, kNotWave},
       {"ShorterThanARiffHeader", [](TempTree& t) { return ByHand(t, "RIFF" + Le32(4) + "WAV"); }, kNotWave},

@@ -158,6 +158,25 @@ TEST_F(ExtractTest, LinksAlreadyInTheFolderAreReplacedNotFollowed) {
   EXPECT_TRUE(fs::is_symlink(At("out/__")));  // not a folder of ours: left alone, the walk reports it
 }
 
+// What the app's Extract runs: an entry of the image's own name is never written over it,
+// whatever the overwrite mode, and an error box says so; a link to the image counts as the image.
+TEST_F(ExtractTest, TheImageItselfIsNoTargetAndTheBoxNamesIt) {
+  OpenCrafted({File("crafted.iso;1", "entry"), File("LINK.ISO;1", "entry"), File("OTHER;1", "other")});
+  fs::create_symlink("crafted.iso", At("LINK.ISO"));
+  const std::string image = Read(At("crafted.iso"));
+  ExtractTally tally;
+  Extraction run(project, tally);
+  EXPECT_FALSE(run.Tree(project.Root(), tree.Path().string(), kReplaceExisting));
+  EXPECT_EQ(Read(At("crafted.iso")), image);
+  EXPECT_TRUE(fs::is_symlink(At("LINK.ISO")));
+  EXPECT_EQ(Read(At("OTHER")), "other");
+  EXPECT_EQ(tally.refused, 2u);
+  const std::string said = "' is not extracted: it is the image being read ('" + At("crafted.iso").string() +
+                           "'), which extraction never writes over.";
+  EXPECT_EQ(interaction.boxes, (std::vector<Box>{{Box::Kind::Error, "'" + At("crafted.iso").string() + said},
+                                                 {Box::Kind::Error, "'" + At("LINK.ISO").string() + said}}));
+}
+
 TEST_F(ExtractTest, PromptAsksWithThePathAndNoKeepsTheFile) {
   OpenCrafted({File("A.TXT;1", "new a"), File("B.TXT;1", "new b"), File("C.TXT;1", "new c")});
   tree.File("out/A.TXT", "old a");
