@@ -26,10 +26,13 @@ struct BurnCommandOptions {
 };
 
 constexpr const char* kBurnFooter = R"(IMAGE: an .iso (one Mode 1 track), a .bin (raw 2352-byte sectors when it starts
-with the sync pattern, else 2048-byte blocks; the command asks which it takes, and
---yes answers yes), or a .cue sheet with its BINARY data file (data, audio and
-mixed tracks; one session). The disc must be blank and larger than the image; a
-DVD takes no audio or Mode 2 (2336) tracks. Each track is written at once and
+with the sync pattern, Mode 1 or Mode 2 as its first header says, else 2048-byte
+blocks; the command asks which it takes, and --yes answers yes), or a .cue sheet
+with its BINARY data files (data, audio and mixed tracks; one session), read as
+'info' reads it: text lines are passed over, and INDEX 00 or PREGAP set the pause
+in front of an audio track. A refused sheet is named with the line and why. Raw
+Mode 2 sectors are written whole, each with its own sub-header. The disc must be
+blank and larger than the image; a DVD takes no audio or Mode 2 (2336) tracks. Each track is written at once and
 closed, then the session, which closes the disc. A rewritable disc that holds
 data is made blank again with 'voluminar-cli erase'.
 

@@ -148,6 +148,36 @@ TEST_F(CliBurnTest, ABinIsWrittenOnlyOnceItsReadingIsAgreedTo) {
   EXPECT_TRUE(test::ReadFileBytes(At("copy.iso")) == test::ReadFileBytes(At("source.iso")));
 }
 
+// A sheet as a ripper writes it, which `info` reads, burns; a sheet that does not is named
+// with its line and why.
+TEST_F(CliBurnTest, ASheetAsARipperWritesItBurnsAndABrokenOneIsNamedByLine) {
+  const std::string iso = test::ReadFileBytes(At("source.iso"));
+  const uint64_t dataSectors = iso.size() / 2048;
+  test::WriteFileBytes(At("rip.bin"), iso + std::string(200 * 2352, '\x11'));
+  const std::vector<std::string> ripped = {
+      "REM GENRE Misc", "PERFORMER \"Someone\"", "TITLE \"A Disc\"", "FILE \"rip.bin\" BINARY",
+      "  TRACK 01 MODE1/2048", "    TITLE \"Data\"", "    INDEX 01 00:00:00", "  TRACK 02 AUDIO", "    FLAGS DCP",
+      "    INDEX 00 " + test::MsfText(dataSectors), "    INDEX 01 " + test::MsfText(dataSectors + 150)};
+  std::string sheet;
+  for (const std::string& line : ripped) sheet += line + "\r\n";
+  test::WriteFileBytes(At("rip.cue"), sheet);
+  ASSERT_EQ(RunCli({"info", At("rip.cue")}).status, 0);
+
+  const std::string disc = Blank("rip.medium", "cd-r");
+  const CliResult burned = Burn(disc, At("rip.cue"), {"--verify"});
+  ASSERT_EQ(burned.status, 0) << burned.err;
+  EXPECT_TRUE(Says(burned, "Verify passed")) << burned.err;
+  const Medium written = ReadMediumFile(disc);
+  ASSERT_EQ(written.tracks.size(), 2u);
+  EXPECT_EQ(written.tracks[1].length, 50u) << "the gap in front of the song is not burned as data";
+
+  test::WriteFileBytes(At("broken.cue"), sheet + "  TRACK 03 MODE2/2048\r\n    INDEX 01 00:00:00\r\n");
+  const CliResult refused = Burn(Blank("broken.medium", "cd-r"), At("broken.cue"));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(Says(refused, At("broken.cue") + ": line 12: \"TRACK 03 MODE2/2048\": MODE2/2048 is not a track mode"))
+      << refused.err;
+}
+
 TEST_F(CliBurnTest, AnInterruptedBurnStopsAndUnlocksTheTray) {
   const std::string disc = Blank("slow.medium", "cd-r");
   Medium slow = ReadMediumFile(disc);

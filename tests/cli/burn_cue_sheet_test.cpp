@@ -21,7 +21,6 @@ class BurnCueFromCli : public ::testing::Test {
   TempTree tree;
   ScriptedInteraction interaction;
   std::vector<burn::TMyTrack> tracks;
-  std::string dataFile;
   uint32_t total = 0;
 
   std::string At(const std::string& relative) const { return (tree.Path() / relative).string(); }
@@ -34,12 +33,14 @@ TEST_F(BurnCueFromCli, AudioCommandsSheetGivesItsTracks) {
   const auto made = RunCli({"audio", "-o", At("My Songs.cue"), At("first.wav"), At("second.wav")});
   ASSERT_EQ(made.status, 0) << made.err;
 
-  ASSERT_TRUE(burn::LoadBurnCue(At("My Songs.cue"), tracks, dataFile, total, interaction))
+  ASSERT_TRUE(burn::LoadBurnCue(At("My Songs.cue"), tracks, total, interaction))
       << testing::PrintToString(interaction.Texts());
-  EXPECT_EQ(dataFile, At("My Songs.bin"));
   const uint32_t first = static_cast<uint32_t>(ToWholeSectors(WaveSamples(At("first.wav"))).size() / kCdSector);
   const uint32_t second = static_cast<uint32_t>(ToWholeSectors(WaveSamples(At("second.wav"))).size() / kCdSector);
   ASSERT_EQ(tracks.size(), 2u);
+  EXPECT_EQ(tracks[0].DataFile, At("My Songs.bin"));
+  EXPECT_EQ(tracks[1].DataFile, At("My Songs.bin"));
+  EXPECT_EQ(tracks[1].FileOffset, uint64_t{first} * kCdSector);
   EXPECT_EQ(tracks[0].Mode, burn::BurnMode::Audio);
   EXPECT_EQ(tracks[1].Mode, burn::BurnMode::Audio);
   EXPECT_EQ(tracks[0].Length, first);
@@ -56,10 +57,10 @@ TEST_F(BurnCueFromCli, ConvertedDataImagesSheetGivesOneCookedTrack) {
   const auto converted = RunCli({"convert", At("disc.iso"), At("disc.cue")});
   ASSERT_EQ(converted.status, 0) << converted.err;
 
-  ASSERT_TRUE(burn::LoadBurnCue(At("disc.cue"), tracks, dataFile, total, interaction))
+  ASSERT_TRUE(burn::LoadBurnCue(At("disc.cue"), tracks, total, interaction))
       << testing::PrintToString(interaction.Texts());
-  EXPECT_EQ(dataFile, At("disc.bin"));
   ASSERT_EQ(tracks.size(), 1u);
+  EXPECT_EQ(tracks[0].DataFile, At("disc.bin"));
   EXPECT_EQ(tracks[0].Mode, burn::BurnMode::Mode1_2048);
   EXPECT_EQ(tracks[0].Length, std::filesystem::file_size(At("disc.bin")) / 2048);
   EXPECT_EQ(total, tracks[0].Length);

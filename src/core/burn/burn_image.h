@@ -49,10 +49,9 @@ class Burner {
   bool WriteTrack(const std::string& dataFile, std::size_t trackIndex, uint64_t offset, uint32_t totalSectors,
                   bool testWrite);
 
-  // Reads back every written track and compares it with the image: user data byte for byte
-  // for data tracks, every sample for audio. False after logging the first block that differs
-  // or cannot be read.
-  bool Verify(const std::string& dataFile);
+  // Reads back every written track and compares it with its data file: what was written byte
+  // for byte. False after logging the first block that differs or cannot be read.
+  bool Verify();
 
   const std::vector<WrittenTrack>& Written() const { return written_; }
 
@@ -62,8 +61,11 @@ class Burner {
   std::vector<burn::TMyTrack>& tracks_;
   BurnLog* log_;
   Gauge& bar_;
+  // The tracks of a cue sheet, from the files it names.
+  bool WriteCueSheet(const std::string& fileName, bool testWrite);
+
   std::vector<WrittenTrack> written_;
-  std::string dataFile_;  // the file the written tracks came from, for the verify
+  bool onDvd_ = false;  // as the disc check found the disc
 };
 
 // Minimal blank of a rewritable disc, then (on every path past the ready check) wait until

@@ -17,6 +17,7 @@ inline constexpr const char* kMultiSession =
     "use 'Save as' to convert this file to an single session image.";
 inline constexpr const char* kRawBinQuestion = "The image file will be processed as 'MODE1/2352' format. Continue?";
 inline constexpr const char* kPlainBinQuestion = "The image file will be processed as 'MODE1/2048' format. Continue?";
+inline constexpr const char* kRawMode2BinQuestion = "The image file will be processed as 'MODE2/2352' format. Continue?";
 inline constexpr const char* kLeadInAndLeadOut = "Lead-in and Lead-out";
 inline constexpr const char* kBurningCancelled = "Burning cancelled";
 inline constexpr const char* kStartingQuickErase = "Starting quick erase ...";

@@ -7,14 +7,18 @@ namespace voluminar::burn {
 
 namespace {
 
-// Raw data sectors are not written raw: the drive builds sync, header and error codes itself
-// from the user data, so only those bytes leave the image.
-constexpr TrackWriteLayout kAudio{0, 0, 0x00, 150, 2352, 2352, 0};
+// Raw Mode 1 sectors are not written raw: the drive builds sync, header and error codes
+// itself from the user data, so only those bytes leave the image.
+constexpr TrackWriteLayout kAudio{0, 0, 0x00, kDefaultAudioPause, 2352, 2352, 0};
 constexpr TrackWriteLayout kMode1Cooked{8, 4, 0x00, 0, 2048, 2048, 0};
 constexpr TrackWriteLayout kMode1Raw{8, 4, 0x00, 0, 2352, 2048, 16};
 constexpr TrackWriteLayout kMode2Formless{9, 4, 0x20, 0, 2336, 2336, 0};
-constexpr TrackWriteLayout kMode2Form1Raw{10, 4, 0x20, 0, 2352, 2048, 24};
-constexpr TrackWriteLayout kMode2Form2Raw{12, 4, 0x20, 0, 2352, 2324, 24};
+// Raw Mode 2 sectors go as formless Mode 2: everything behind the header, as the image holds
+// it. Each sector keeps its own sub-header, so a track mixing Form 1 and Form 2 sectors (and
+// the end-of-record marks of its files) reads back as it was.
+constexpr TrackWriteLayout kMode2Raw{9, 4, 0x20, 0, 2352, 2336, 16};
+// A DVD holds 2048-byte blocks: of a Mode 2 sector the Form 1 user data behind the sub-header.
+constexpr TrackWriteLayout kMode2RawOnDvd{8, 4, 0x00, 0, 2352, 2048, 24};
 
 [[noreturn]] void UnknownMode(BurnMode mode) {
   throw std::invalid_argument("track mode " + std::to_string(static_cast<int>(mode)) + " is not one a disc is written in");
@@ -22,14 +26,17 @@ constexpr TrackWriteLayout kMode2Form2Raw{12, 4, 0x20, 0, 2352, 2324, 24};
 
 }  // namespace
 
-TrackWriteLayout WriteLayout(const TMyTrack& track) {
+TrackWriteLayout WriteLayout(const TMyTrack& track, bool onDvd) {
   switch (track.Mode) {
-    case BurnMode::Audio: return kAudio;
+    case BurnMode::Audio: {
+      TrackWriteLayout layout = kAudio;
+      layout.audioPause = track.AudioPause;
+      return layout;
+    }
     case BurnMode::Mode1_2048: return kMode1Cooked;
     case BurnMode::Mode1_2352: return kMode1Raw;
     case BurnMode::Mode2_2336: return kMode2Formless;
-    // A sub-header past the end of the file tells nothing; Form 2 takes the most bytes.
-    case BurnMode::Mode2_2352: return track.Form == 1 ? kMode2Form1Raw : kMode2Form2Raw;
+    case BurnMode::Mode2_2352: return onDvd ? kMode2RawOnDvd : kMode2Raw;
   }
   UnknownMode(track.Mode);
 }

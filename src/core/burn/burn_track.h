@@ -4,24 +4,29 @@
 // burner uses this one.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace voluminar::burn {
 
 enum class BurnMode : uint8_t { Audio = 0, Mode1_2048 = 1, Mode1_2352 = 2, Mode2_2336 = 3, Mode2_2352 = 4 };
 
-// Form of a MODE2/2352 track whose INDEX 01 lies at or behind the end of the data file.
-constexpr uint8_t kFormBeyondFile = 255;
+// The pause a drive puts in front of an audio track when the image does not say how long it is.
+constexpr uint16_t kDefaultAudioPause = 150;
 
 struct TMyTrack {
   uint8_t Session = 1;
   BurnMode Mode = BurnMode::Mode1_2048;
-  uint8_t Form = 0;  // MODE2/2352 from a cue sheet: 1, 2 or kFormBeyondFile
   // INDEX 01 in the data file, two BCD digits each.
   uint8_t StartMinute = 0;
   uint8_t StartSecond = 0;
   uint8_t StartFrame = 0;
   uint32_t Length = 0;  // sectors
+  std::string DataFile;     // the file that holds its sectors
+  uint64_t FileOffset = 0;  // byte of its first sector (INDEX 01) there
+  // Sectors of silence in front of an audio track (its INDEX 00 or PREGAP), which the drive
+  // writes itself.
+  uint16_t AudioPause = kDefaultAudioPause;
 };
 
 // How one track's sectors go from the image file to the drive.
@@ -35,7 +40,8 @@ struct TrackWriteLayout {
   uint32_t userDataOffset = 0;   // where in the image's sector the written bytes start
 };
 
-TrackWriteLayout WriteLayout(const TMyTrack& track);
+// onDvd: the disc takes 2048-byte blocks only.
+TrackWriteLayout WriteLayout(const TMyTrack& track, bool onDvd = false);
 
 // Bytes one sector of the mode takes in the image file.
 uint32_t BytesPerSector(BurnMode mode);

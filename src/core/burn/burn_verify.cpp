@@ -1,6 +1,6 @@
 // The read-back after a burn. Data tracks are read as the drive gives their user data:
-// READ(10) where it is 2048 bytes a block (Mode 1, Mode 2 Form 1), which every drive has;
-// whole 2352-byte sectors through READ CD where it is not (Form 2, formless Mode 2), since
+// READ(10) where it is 2048 bytes a block (Mode 1, Mode 2 on a DVD), which every drive has;
+// whole 2352-byte sectors through READ CD where it is not (Mode 2 written formless), since
 // drives differ in what they count as the user data of those; audio through READ CD.
 
 #include <fcntl.h>
@@ -44,18 +44,21 @@ struct ReadBack {
 ReadBack ReadBackOf(const burn::TMyTrack& track, const burn::TrackWriteLayout& layout) {
   if (track.Mode == BurnMode::Audio) return {};
   if (layout.bytesWritten == 2048) return {true, 2048, 0, 0};
-  // The 2336 bytes of formless Mode 2 follow the header; Form 2 user data the sub-header.
-  return {false, kRawBlock, kReadCdWholeSector, track.Mode == BurnMode::Mode2_2336 ? 16u : 24u};
+  // The 2336 bytes of formless Mode 2 follow the header.
+  return {false, kRawBlock, kReadCdWholeSector, 16};
 }
 
 class TrackVerifier {
  public:
-  TrackVerifier(MmcContext& quiet, const TDeviceEntry& device, int image, const std::string& imageName, BurnLog* log)
-      : quiet_(quiet), device_(device), image_(image), imageName_(imageName), log_(log) {}
+  TrackVerifier(MmcContext& quiet, const TDeviceEntry& device, bool onDvd, BurnLog* log)
+      : quiet_(quiet), device_(device), onDvd_(onDvd), log_(log) {}
 
   // False after the log line naming the first block that differs or cannot be read.
   bool Check(const WrittenTrack& written, std::size_t trackNumber, const std::function<bool(uint32_t)>& between) {
-    const burn::TrackWriteLayout layout = burn::WriteLayout(written.track);
+    const std::string& imageName = written.track.DataFile;
+    const FileDescriptor image(::open(imageName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (image.Get() < 0) throw std::system_error(errno, std::generic_category(), imageName);
+    const burn::TrackWriteLayout layout = burn::WriteLayout(written.track, onDvd_);
     const ReadBack back = ReadBackOf(written.track, layout);
     image_buffer_.resize(std::size_t{kSectorsPerRead} * layout.bytesRead);
     disc_buffer_.resize(std::size_t{kSectorsPerRead} * back.blockSize);
@@ -65,7 +68,7 @@ class TrackVerifier {
       const uint32_t count = std::min(written.track.Length - done, kSectorsPerRead);
       const uint32_t lba = written.startLba + done;
       std::fill(image_buffer_.begin(), image_buffer_.end(), uint8_t{0});
-      ReadAt(image_, at, image_buffer_.data(), std::size_t{count} * layout.bytesRead, imageName_);
+      ReadAt(image.Get(), at, image_buffer_.data(), std::size_t{count} * layout.bytesRead, imageName);
       at += std::size_t{count} * layout.bytesRead;
       if (!Read(back, lba, count)) {
         // Which block failed: the first the drive will not give alone.
@@ -97,8 +100,7 @@ class TrackVerifier {
 
   MmcContext& quiet_;
   const TDeviceEntry& device_;
-  int image_;
-  const std::string& imageName_;
+  bool onDvd_;
   BurnLog* log_;
   std::vector<uint8_t> image_buffer_;
   std::vector<uint8_t> disc_buffer_;
@@ -106,12 +108,10 @@ class TrackVerifier {
 
 }  // namespace
 
-bool Burner::Verify(const std::string& dataFile) {
+bool Burner::Verify() {
   Interaction& interaction = ctx_.interaction;
   burn::LogLine(log_, LogKind::Information, burn::kVerifying);
   try {
-    const FileDescriptor image(::open(dataFile.c_str(), O_RDONLY | O_CLOEXEC));
-    if (image.Get() < 0) throw std::system_error(errno, std::generic_category(), dataFile);
     DeviceHandle handle = ctx_.transport.OpenDevice(entry_);
     if (!handle) {
       interaction.Error(burn::CannotOpenDriveMessage(entry_.DevicePath));
@@ -122,7 +122,7 @@ bool Burner::Verify(const std::string& dataFile) {
     // A block that will not read is told in the log line, not in a box per command.
     SilentInteraction silent;
     MmcContext quiet{ctx_.transport, silent, ctx_.pause};
-    TrackVerifier verifier(quiet, device, image.Get(), dataFile, log_);
+    TrackVerifier verifier(quiet, device, onDvd_, log_);
 
     uint64_t total = 0;
     for (const WrittenTrack& written : written_) total += written.track.Length;

@@ -58,15 +58,32 @@ int OpenForReading(const std::string& name) {
   return fd;
 }
 
-// The mode a .bin image is written in, as the person confirmed it: raw sectors when it starts
-// with a sync pattern, user data otherwise. Nothing when the answer was No.
-std::optional<BurnMode> ConfirmBinMode(const std::string& fileName, Interaction& interaction) {
-  std::array<uint8_t, kSyncPattern.size()> start{};
+// The mode of a .bin image without a sheet: raw sectors when it starts with a sync pattern,
+// Mode 2 ones when the header's mode byte says so; user data otherwise.
+BurnMode BinMode(const std::string& fileName) {
+  constexpr std::size_t kModeByte = 15;
+  std::array<uint8_t, kModeByte + 1> start{};
   const FileDescriptor file(OpenForReading(fileName));
   const std::size_t got = ReadAt(file.Get(), 0, start.data(), start.size(), fileName);
-  const bool raw = got == start.size() && start == kSyncPattern;
-  if (interaction.AskYesNo(raw ? burn::kRawBinQuestion : burn::kPlainBinQuestion) != Answer::Yes) return std::nullopt;
-  return raw ? BurnMode::Mode1_2352 : BurnMode::Mode1_2048;
+  if (got < kSyncPattern.size() || !std::equal(kSyncPattern.begin(), kSyncPattern.end(), start.begin()))
+    return BurnMode::Mode1_2048;
+  return got == start.size() && start[kModeByte] == 2 ? BurnMode::Mode2_2352 : BurnMode::Mode1_2352;
+}
+
+const char* BinModeQuestion(BurnMode mode) {
+  switch (mode) {
+    case BurnMode::Mode1_2352: return burn::kRawBinQuestion;
+    case BurnMode::Mode2_2352: return burn::kRawMode2BinQuestion;
+    default: return burn::kPlainBinQuestion;
+  }
+}
+
+// The mode a .bin image is written in, as the person confirmed it. Nothing when the answer
+// was No.
+std::optional<BurnMode> ConfirmBinMode(const std::string& fileName, Interaction& interaction) {
+  const BurnMode mode = BinMode(fileName);
+  if (interaction.AskYesNo(BinModeQuestion(mode)) != Answer::Yes) return std::nullopt;
+  return mode;
 }
 
 }  // namespace
@@ -85,7 +102,7 @@ bool Burner::BurnImage(const std::string& fileName, const BurnOptions& options) 
   try {
     done = WriteImageFile(fileName, options.testWrite);
     // A test write recorded nothing to compare.
-    if (done && options.verify && !options.testWrite) done = Verify(dataFile_);
+    if (done && options.verify && !options.testWrite) done = Verify();
   } catch (const std::exception& failure) {
     interaction.Error(failure.what());
     done = false;
@@ -105,7 +122,6 @@ bool Burner::WriteImageFile(const std::string& fileName, bool testWrite) {
     if (!std::filesystem::is_regular_file(fileName, error)) return false;
     tracks_.clear();
     written_.clear();
-    dataFile_.clear();
     const std::string extension = LowerExtension(fileName);
 
     if (extension == ".iso" || extension == ".bin") {
@@ -122,36 +138,32 @@ bool Burner::WriteImageFile(const std::string& fileName, bool testWrite) {
       track.Session = 1;
       track.Mode = mode;
       track.Length = sectors;
+      track.DataFile = fileName;
       tracks_.push_back(track);
-      dataFile_ = fileName;
       return WriteTrack(fileName, 0, 0, sectors, testWrite);
     }
 
     if (extension != ".cue") return false;
-    std::string dataFile;
-    uint32_t totalSectors = 0;
-    if (!burn::LoadBurnCue(fileName, tracks_, dataFile, totalSectors, interaction)) return false;
-    // Every track of the first session checks the same disc, so one check stands for them.
-    bool discChecked = false;
-    for (const TMyTrack& track : tracks_) {
-      if (track.Session > 1) {
-        interaction.Error(burn::kMultiSession);
-        return false;
-      }
-      if (!discChecked && !CheckDisc(totalSectors)) return false;
-      discChecked = true;
-    }
-    dataFile_ = dataFile;
-    uint64_t offset = 0;
-    for (std::size_t i = 0; i < tracks_.size(); ++i) {
-      if (!WriteTrack(dataFile, i, offset, totalSectors, testWrite)) return false;
-      offset += uint64_t{tracks_[i].Length} * burn::BytesPerSector(tracks_[i].Mode);
-    }
-    return true;
+    return WriteCueSheet(fileName, testWrite);
   } catch (const std::exception& failure) {
     interaction.Error(failure.what());
     return false;
   }
+}
+
+// The tracks of a cue sheet, each from its own file and byte, one disc check for them all.
+bool Burner::WriteCueSheet(const std::string& fileName, bool testWrite) {
+  Interaction& interaction = ctx_.interaction;
+  uint32_t totalSectors = 0;
+  if (!burn::LoadBurnCue(fileName, tracks_, totalSectors, interaction)) return false;
+  if (std::any_of(tracks_.begin(), tracks_.end(), [](const TMyTrack& track) { return track.Session > 1; })) {
+    interaction.Error(burn::kMultiSession);
+    return false;
+  }
+  if (!CheckDisc(totalSectors)) return false;
+  for (std::size_t i = 0; i < tracks_.size(); ++i)
+    if (!WriteTrack(tracks_[i].DataFile, i, tracks_[i].FileOffset, totalSectors, testWrite)) return false;
+  return true;
 }
 
 bool Burner::CheckDisc(uint32_t sectors) {
@@ -165,7 +177,8 @@ bool Burner::CheckDisc(uint32_t sectors) {
     ctx_.interaction.Error(burn::kDiscNotEmpty);
     return false;
   }
-  if (info.DiscType >= 9 && info.DiscType <= 18 && !CheckDvdTracks()) return false;
+  onDvd_ = info.DiscType >= 9 && info.DiscType <= 18;
+  if (onDvd_ && !CheckDvdTracks()) return false;
   if (sectors >= info.FreeBlocks) {
     ctx_.interaction.Error(burn::kInsufficientSpace);
     return false;
@@ -190,17 +203,10 @@ bool Burner::WriteTrack(const std::string& dataFile, std::size_t trackIndex, uin
   const auto trackNumber = static_cast<uint16_t>(trackIndex + 1);
   const bool inLastSession = tracks_.back().Session == track.Session;
   const bool lastOfSession = trackIndex + 1 == tracks_.size() || tracks_[trackIndex + 1].Session != track.Session;
-  const burn::TrackWriteLayout layout = burn::WriteLayout(track);
+  const burn::TrackWriteLayout layout = burn::WriteLayout(track, onDvd_);
 
   const FileDescriptor file(OpenForReading(dataFile));
   WriteParameterChoice parameters;
-  if (track.Mode == burn::BurnMode::Mode2_2352 && track.Form != burn::kFormBeyondFile) {
-    // The drive puts the page's sub-header on every sector it makes: take the image's own, so
-    // Form 2 sectors say they are Form 2 (and video or audio stays so).
-    std::array<uint8_t, 4> subHeader{};
-    if (ReadAt(file.Get(), offset + 16, subHeader.data(), subHeader.size(), dataFile) == subHeader.size())
-      parameters.subHeader = subHeader;
-  }
   parameters.writeType = 1;
   parameters.dataBlockType = layout.dataBlockType;
   parameters.trackMode = layout.trackMode;
@@ -292,6 +298,7 @@ bool Burner::WriteTrack(const std::string& dataFile, std::size_t trackIndex, uin
   if (!SyncCache(ctx_, entry_, true, nextLba, lastCount)) return false;
   if (cancelled) return false;
   written_.push_back({track, startLba, offset});
+  written_.back().track.DataFile = dataFile;
 
   // A test write closes its tracks and session too: the drive places a track only after the
   // last one is closed, and the session's close ends its simulation, the disc still blank.

@@ -129,6 +129,8 @@ struct TMyTrack {
   uint64_t FileOffset = 0;
   uint16_t SectorBytes = 0;
   int32_t Pregap = 0;
+  // Sectors of a gap a cue sheet's PREGAP line asks for in front of it: no data file holds them.
+  int32_t PregapNotInFile = 0;
 };
 
 struct TBootSetting {

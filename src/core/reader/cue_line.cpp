@@ -13,6 +13,10 @@ namespace voluminar {
 
 namespace {
 
+// Words are separated by blanks, and by tabs where a sheet was typed by hand.
+constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kTimeSeparators = " \t:";
+
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 bool IsRegularFile(const std::string& path) {
@@ -47,24 +51,34 @@ std::string LocateDataFile(const std::string& name, const std::string& folder) {
   return last.empty() ? std::string() : FindCueDataFile(folder + last);
 }
 
+struct FileLineParts {
+  std::string name;  // as the sheet writes it
+  std::string type;  // upper-cased
+};
+
 // FILE "name" type, or FILE name type. The upper-cased line (quotes blanked) decides the
 // tokens; the name keeps the case it has in the sheet, which is how it is looked for on disk.
-int ParseFileLine(const std::string& line, const std::string& upper,
-                  const std::vector<std::string_view>& tokens, std::string& arg1, std::string& arg2,
-                  const std::string& folder, Interaction& interaction) {
-  std::string name;
-  std::string type;
+FileLineParts SplitFileLine(const std::string& line, const std::string& upper,
+                            const std::vector<std::string_view>& tokens) {
+  FileLineParts parts;
   const std::size_t open = line.find('"');
   const std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
   if (close != std::string::npos) {
-    name = line.substr(open + 1, close - open - 1);
-    const auto rest = Split(std::string_view(upper).substr(close + 1), " ");
-    if (!rest.empty()) type = rest.front();
-  } else {
+    parts.name = line.substr(open + 1, close - open - 1);
+    const auto rest = Split(std::string_view(upper).substr(close + 1), kBlanks);
+    if (!rest.empty()) parts.type = rest.front();
+  } else if (tokens.size() >= 2) {
     // Upper-casing keeps every byte in place, so the token's position finds the original text.
-    name = line.substr(static_cast<std::size_t>(tokens[1].data() - upper.data()), tokens[1].size());
-    type = tokens[2];
+    parts.name = line.substr(static_cast<std::size_t>(tokens[1].data() - upper.data()), tokens[1].size());
+    if (tokens.size() >= 3) parts.type = tokens[2];
   }
+  return parts;
+}
+
+int ParseFileLine(const std::string& line, const std::string& upper,
+                  const std::vector<std::string_view>& tokens, std::string& arg1, std::string& arg2,
+                  const std::string& folder, Interaction& interaction) {
+  const auto [name, type] = SplitFileLine(line, upper, tokens);
   if (type != "BINARY") return kCueInvalid;
   arg1 = LocateDataFile(name, folder);
   if (arg1.empty()) {
@@ -79,7 +93,7 @@ int ParseFileLine(const std::string& line, const std::string& upper,
 // INDEX n mm:ss:ff, PREGAP mm:ss:ff, POSTGAP mm:ss:ff: colons separate tokens too.
 int ParseTimeLine(const std::string& upper, std::size_t numbers, std::string& arg1, std::string& arg2,
                   std::string& arg3, std::string& arg4) {
-  const auto parts = Split(upper, " :");
+  const auto parts = Split(upper, kTimeSeparators);
   if (parts.size() < 1 + numbers) return kCueInvalid;
   std::string* args[] = {&arg1, &arg2, &arg3, &arg4};
   const std::size_t first = numbers == 4 ? 0 : 1;  // a gap's command goes to arg1
@@ -109,7 +123,7 @@ int ParseCueLine(const std::string& line, std::string& arg1, std::string& arg2, 
   arg4.clear();
   std::string upper = AsciiUpper(line);
   std::replace(upper.begin(), upper.end(), '"', ' ');
-  const auto tokens = Split(upper, " ");
+  const auto tokens = Split(upper, kBlanks);
   if (tokens.empty()) return kCueInvalid;
 
   const std::string_view command = tokens[0];
@@ -134,6 +148,14 @@ int ParseCueLine(const std::string& line, std::string& arg1, std::string& arg2, 
   return kCueInvalid;
 }
 
+std::string CueFileName(const std::string& line) {
+  std::string upper = AsciiUpper(line);
+  std::replace(upper.begin(), upper.end(), '"', ' ');
+  const auto tokens = Split(upper, kBlanks);
+  if (tokens.empty() || tokens[0] != "FILE") return {};
+  return SplitFileLine(line, upper, tokens).name;
+}
+
 std::string TrimmedLine(const std::string& line) {
   const auto first = std::find_if_not(line.begin(), line.end(), IsBlankOrControl);
   const auto last = std::find_if_not(line.rbegin(), line.rend(), IsBlankOrControl).base();
@@ -149,7 +171,7 @@ void TrimLines(std::vector<std::string>& lines) {
 std::string WhyCueLineIsInvalid(const std::string& line) {
   std::string upper = AsciiUpper(line);
   std::replace(upper.begin(), upper.end(), '"', ' ');
-  const auto tokens = Split(upper, " ");
+  const auto tokens = Split(upper, kBlanks);
   const std::string command = tokens.empty() ? std::string() : std::string(tokens[0]);
   if (command == "INDEX") return "INDEX needs a number and a time mm:ss:ff";
   if (command == "PREGAP" || command == "POSTGAP") return command + " needs a time mm:ss:ff";
@@ -165,7 +187,7 @@ std::string WhyCueLineIsInvalid(const std::string& line) {
   if (command == "FILE") {
     const std::size_t close = line.find('"', line.find('"') + 1);
     const auto rest = close == std::string::npos ? std::vector<std::string_view>(tokens.begin() + 2, tokens.end())
-                                                 : Split(std::string_view(upper).substr(close + 1), " ");
+                                                 : Split(std::string_view(upper).substr(close + 1), kBlanks);
     if (rest.empty()) return "FILE needs the data file's type after its name, BINARY";
     if (rest.front() == "MOTOROLA")
       return "MOTOROLA data files (samples in big-endian byte order) are not read: the data file must be BINARY";

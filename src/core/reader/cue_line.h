@@ -31,6 +31,9 @@ enum CueLineKind : int {
 int ParseCueLine(const std::string& line, std::string& arg1, std::string& arg2, std::string& arg3,
                  std::string& arg4, const std::string& folder, Interaction& interaction);
 
+// The data file's name of a FILE line as the sheet writes it; empty for another line.
+std::string CueFileName(const std::string& line);
+
 // Trims blanks and control characters from both ends of every line and drops the lines left
 // empty.
 void TrimLines(std::vector<std::string>& lines);

@@ -117,7 +117,7 @@ CueTime ToTime(const std::string& m, const std::string& s, const std::string& f,
 
 struct SheetFile {
   std::string path;
-  int64_t sectors = -1;  // counted in the sector size of the first track with an index in it
+  int64_t bytes = -1;  // its size, once asked
 };
 
 struct SheetIndex {
@@ -125,6 +125,7 @@ struct SheetIndex {
   std::size_t file = 0;
   CueTime time;
   SheetLine line;
+  uint64_t byte = 0;  // where it lies in its file
 };
 
 struct SheetTrack {
@@ -133,6 +134,7 @@ struct SheetTrack {
   SheetLine line;
   std::vector<SheetIndex> indexes;
   bool pregap = false;
+  int64_t pregapSectors = 0;
   bool postgap = false;
   const SheetIndex* Start() const {
     for (const SheetIndex& index : indexes)
@@ -163,7 +165,8 @@ class SheetReader {
         case kCueIndex: Index(line); break;
         case kCueGap: Gap(line); break;
         default:
-          if (std::string missing = kept_.Take(); !missing.empty()) throw CueSheetError(missing, "");
+          if (std::string missing = kept_.Take(); !missing.empty())
+            throw CueSheetError(missing, Where(line), CueFileName(line.text));
           Refuse(line, WhyCueLineIsInvalid(line.text));
       }
     }
@@ -222,10 +225,11 @@ class SheetReader {
   void Gap(const SheetLine& line) {
     SheetTrack* track = Current();
     Require(track != nullptr, line, args_.a1 + " belongs to a track: it must follow a TRACK line");
-    ToTime(args_.a2, args_.a3, args_.a4, line);
+    const CueTime length = ToTime(args_.a2, args_.a3, args_.a4, line);
     if (args_.a1 == "PREGAP") {
       Require(track->indexes.empty() && !track->pregap, line, "PREGAP comes once, before the track's INDEX lines");
       track->pregap = true;
+      track->pregapSectors = length.Sectors();
     } else {
       Require(track->Start() && !track->postgap, line, "POSTGAP comes once, after the track's INDEX 01");
       track->postgap = true;
@@ -246,42 +250,59 @@ class SheetReader {
     record->StartFrame = ToBcd(start->time.frames);
     record->DataFile = files_[start->file].path;
     record->SectorBytes = static_cast<uint16_t>(CueSectorBytes(track.mode));
-    record->FileOffset = static_cast<uint64_t>(start->time.Sectors()) * record->SectorBytes;
     if (const SheetIndex& gap = track.indexes.front(); gap.number == 0 && gap.file == start->file)
       record->Pregap = static_cast<int32_t>(start->time.Sectors() - gap.time.Sectors());
+    record->PregapNotInFile = static_cast<int32_t>(track.pregapSectors);
     out.push_back(std::move(record));
   }
 
-  // Sectors of a data file, counted in the sector size of its first track, the last one counted
-  // when partial.
-  int64_t FileSectors(std::size_t file, uint8_t mode) {
-    if (files_[file].sectors < 0) {
-      const std::uintmax_t size = std::filesystem::file_size(files_[file].path);
-      const auto bytes = static_cast<std::uintmax_t>(CueSectorBytes(mode));
-      files_[file].sectors = static_cast<int64_t>(size / bytes + (size % bytes != 0 ? 1 : 0));
+  int64_t FileBytes(std::size_t file) {
+    if (files_[file].bytes < 0) files_[file].bytes = static_cast<int64_t>(std::filesystem::file_size(files_[file].path));
+    return files_[file].bytes;
+  }
+
+  // Times count sectors, and a file may hold tracks of different sector sizes one after
+  // another: the sectors from one index to the next are those of the track the first of them
+  // belongs to (a gap's are its own track's).
+  void SetBytePositions() {
+    const SheetIndex* before = nullptr;
+    const SheetTrack* owner = nullptr;
+    for (SheetTrack& track : tracks_) {
+      for (SheetIndex& index : track.indexes) {
+        const int64_t sectors = index.time.Sectors();
+        if (before == nullptr || before->file != index.file) {
+          index.byte = static_cast<uint64_t>(sectors) * static_cast<uint64_t>(CueSectorBytes(track.mode));
+        } else {
+          Require(sectors > before->time.Sectors(), index.line,
+                  &track == owner ? std::string("an INDEX must lie after the one before it")
+                                  : TrackName(track.number) + " must start after the track before it");
+          index.byte = before->byte + static_cast<uint64_t>(sectors - before->time.Sectors()) *
+                                          static_cast<uint64_t>(CueSectorBytes(owner->mode));
+        }
+        before = &index;
+        owner = &track;
+      }
     }
-    return files_[file].sectors;
   }
 
   // A track's data run from its INDEX 01 to the first index of the next track in the same
   // file (its gap is not the track's data), or to the end of that file.
   void SetLengths(std::vector<std::unique_ptr<TMyTrack>>& out) {
-    for (const SheetTrack& track : tracks_)
-      for (const SheetIndex& index : track.indexes) FileSectors(index.file, track.mode);
+    SetBytePositions();
     for (std::size_t i = 0; i < tracks_.size(); ++i) {
       const SheetTrack& track = tracks_[i];
-      for (std::size_t k = 1; k < track.indexes.size(); ++k) {
-        const SheetIndex &before = track.indexes[k - 1], &index = track.indexes[k];
-        Require(index.file != before.file || index.time.Sectors() > before.time.Sectors(), index.line,
-                "an INDEX must lie after the one before it");
-      }
       const SheetIndex& start = *track.Start();
-      const int64_t sectors = files_[start.file].sectors;
+      const auto sectorBytes = static_cast<uint64_t>(CueSectorBytes(track.mode));
+      const auto fileBytes = static_cast<uint64_t>(FileBytes(start.file));
       const int64_t first = start.time.Sectors();
-      Require(first < sectors, start.line,
-              TrackName(track.number) + " starts at sector " + std::to_string(first) +
-                  "; a track must start before the end of its data file (" + std::to_string(sectors) + " sectors)");
-      int64_t end = sectors;
+      // Said in the track's own sectors, as the sheet counts them.
+      Require(start.byte < fileBytes, start.line,
+              TrackName(track.number) + " starts at sector " + std::to_string(start.byte / sectorBytes) +
+                  "; a track must start before the end of its data file (" +
+                  std::to_string((fileBytes + sectorBytes - 1) / sectorBytes) + " sectors)");
+      out[first_ + i]->FileOffset = start.byte;
+      // The last sector may be partial: it counts as a whole one.
+      int64_t end = first + static_cast<int64_t>((fileBytes - start.byte + sectorBytes - 1) / sectorBytes);
       // Sound in the gap a ripper left at the end of this file for a track that starts in the
       // next one stays with this track: no track else holds those sectors.
       const bool gapBelongsToNobody = track.mode == kModeAudio && i + 1 < tracks_.size() &&
@@ -359,8 +380,11 @@ std::string CueFolder(const std::string& cueFile) {
   return slash == std::string::npos ? std::string() : cueFile.substr(0, slash + 1);
 }
 
-CueSheetError::CueSheetError(const std::string& message, const std::string& where)
-    : std::runtime_error(where.empty() ? message : message + "\r" + where), message_(message), where_(where) {}
+CueSheetError::CueSheetError(const std::string& message, const std::string& where, std::string missingFile)
+    : std::runtime_error(where.empty() ? message : message + "\r" + where),
+      message_(message),
+      where_(where),
+      missingFile_(std::move(missingFile)) {}
 
 std::string CueSheetError::Explanation() const {
   if (where_.empty()) return message_;

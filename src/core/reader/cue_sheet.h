@@ -20,13 +20,19 @@ constexpr std::size_t kMaxCueSheetBytes = 1 << 20;
 // ("Operation aborted", or the one of a conversion or a missing file), then where and why.
 class CueSheetError : public std::runtime_error {
  public:
-  CueSheetError(const std::string& message, const std::string& where);
+  CueSheetError(const std::string& message, const std::string& where, std::string missingFile = {});
   // The same as one sentence, for a warning that goes on without the sheet.
   std::string Explanation() const;
+  const std::string& Message() const { return message_; }
+  // The line ("line 7: \"...\": why"), or why for a sheet as a whole; empty when the message says it.
+  const std::string& Where() const { return where_; }
+  // The data file's name as the sheet writes it, when the refusal is that it is not there.
+  const std::string& MissingFile() const { return missingFile_; }
 
  private:
   std::string message_;
   std::string where_;
+  std::string missingFile_;
 };
 
 // Reads a cue sheet: appends one track for each TRACK line to tracks (DataFile the data file

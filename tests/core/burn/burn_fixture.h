@@ -193,6 +193,32 @@ inline std::string Mode2Sectors(uint32_t count, uint8_t subMode, uint32_t seed) 
   return sectors;
 }
 
+// count raw Mode 2 sectors as an XA track holds them, each with its own error codes: Form 1
+// data sectors, every third one ending a record, and between them Form 2 video sectors.
+inline std::string MixedFormSectors(uint32_t count, uint32_t seed) {
+  std::string sectors = Pattern(std::size_t{count} * kRawSectorSize, seed);
+  for (uint32_t i = 0; i < count; ++i) {
+    auto* sector = reinterpret_cast<uint8_t*>(sectors.data() + std::size_t{i} * kRawSectorSize);
+    WriteSyncAndHeader(sector, i, 2);
+    const bool form2 = i % 3 == 1;
+    const uint8_t subHeader[4] = {1, 0, static_cast<uint8_t>(form2 ? 0x62 : i % 3 == 2 ? 0x89 : 0x08), 0};
+    std::memcpy(sector + 16, subHeader, 4);
+    std::memcpy(sector + 20, subHeader, 4);
+    if (form2) {
+      const uint32_t edc = EdcUpdate(sector + 16, 2332);
+      for (int b = 0; b < 4; ++b) sector[2348 + b] = static_cast<uint8_t>(edc >> (8 * b));
+      continue;
+    }
+    ComputeEdc(sector, 2);
+    uint8_t header[4];
+    std::memcpy(header, sector + 12, 4);
+    std::memset(sector + 12, 0, 4);  // Form 1 parity is taken over a zero header
+    ComputeEcc(sector);
+    std::memcpy(sector + 12, header, 4);
+  }
+  return sectors;
+}
+
 // count raw Mode 1 sectors of the user data blocks (addresses from firstLba).
 inline std::string Mode1Sectors(const std::string& blocks, uint32_t firstLba = 0) {
   const std::size_t count = blocks.size() / kUserDataSize;

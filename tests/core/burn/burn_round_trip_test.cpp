@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "burn_fixture.h"
 
 namespace voluminar::test {
@@ -54,6 +56,29 @@ TEST_F(BurnRoundTripTest, SingleTrackImagesComeBackByteForByte) {
     if (c.asks) interaction_.Answers({Answer::Yes});
     BurnAndBackUp(Image(c.file, c.bytes), "back.iso");
     EXPECT_TRUE(ReadFileBytes(tree_.Path() / "back.iso") == Iso());
+  }
+}
+
+// A raw Mode 2 image mixing Form 1 and Form 2 sectors, burned from a .bin alone and from a
+// sheet, is backed up as the sectors it was.
+TEST_F(BurnRoundTripTest, RawMode2SectorsComeBackAsTheyWere) {
+  const std::string sectors = MixedFormSectors(60, 11);
+  const struct {
+    const char* name;
+    std::function<fs::path()> image;
+  } cases[] = {
+      {".bin alone", [&] { return Image("xa.bin", sectors); }},
+      {"cue sheet", [&] {
+         Image("xa.bin", sectors);
+         return Sheet("xa.cue", {"FILE \"xa.bin\" BINARY", "TRACK 01 MODE2/2352", "INDEX 01 00:00:00"});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path image = c.image();
+    if (image.extension() == ".bin") interaction_.Answers({Answer::Yes});
+    BurnAndBackUp(image, "back.cue");
+    EXPECT_TRUE(ReadFileBytes(tree_.Path() / "back.bin") == sectors);
   }
 }
 

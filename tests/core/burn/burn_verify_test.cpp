@@ -28,6 +28,13 @@ class BurnVerifyTest : public BurnFixture {
     Image("form2.bin", Mode2Sectors(30, 0x20, 4));
     return Sheet("form2.cue", {"FILE \"form2.bin\" BINARY", "TRACK 01 MODE2/2352", "INDEX 01 00:00:00"});
   }
+  // A track in each of its data files, as rippers write them.
+  fs::path FilePerTrackSheet() {
+    Image("one.bin", Mode1Sectors(Pattern(30 * 2048, 7)));
+    Image("two.bin", Pattern(40 * kRawSectorSize, 8));
+    return Sheet("apart.cue", {"FILE \"one.bin\" BINARY", "TRACK 01 MODE1/2352", "INDEX 01 00:00:00",
+                               "FILE \"two.bin\" BINARY", "TRACK 02 AUDIO", "INDEX 00 00:00:00", "INDEX 01 00:00:10"});
+  }
   fs::path FormlessSheet() {
     Image("formless.bin", Pattern(30 * 2336, 5));
     return Sheet("formless.cue", {"FILE \"formless.bin\" BINARY", "TRACK 01 MODE2/2336", "INDEX 01 00:00:00"});
@@ -46,6 +53,8 @@ TEST_F(BurnVerifyTest, PassesForEveryKindOfTrackAndReadsBeforeTheEject) {
       {"Mode 1, Form 1, audio", MediumType::CdR, MixedSheet()},
       {"Form 2", MediumType::CdR, Form2Sheet()},
       {"formless Mode 2", MediumType::CdR, FormlessSheet()},
+      {"a data file a track", MediumType::CdR, FilePerTrackSheet()},
+      {"Mode 2 on a DVD+R", MediumType::DvdPlusR, Form2Sheet()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,9 +105,7 @@ TEST_F(BurnVerifyTest, NamesTheFirstBlockThatDiffersOrWillNotRead) {
     BurnOptions options;
     options.eject = false;
     ASSERT_TRUE(burner.BurnImage(image.string(), options)) << PrintToString(interaction_.Texts());
-    const std::string dataFile = image.extension() == ".cue" ? (tree_.Path() / (image.stem().string() + ".bin")).string()
-                                                           : image.string();
-    ASSERT_TRUE(burner.Verify(dataFile)) << PrintToString(log_.lines);
+    ASSERT_TRUE(burner.Verify()) << PrintToString(log_.lines);
 
     if (c.unreadable) {
       EditMedium([&](Medium& m) { m.faults.unreadable.push_back({c.lba, c.lba}); });
@@ -108,7 +115,7 @@ TEST_F(BurnVerifyTest, NamesTheFirstBlockThatDiffersOrWillNotRead) {
                  std::string(1, static_cast<char>(sector[c.byteInSector] ^ 0x01)));
     }
     log_.lines.clear();
-    EXPECT_FALSE(burner.Verify(dataFile));
+    EXPECT_FALSE(burner.Verify());
     EXPECT_EQ(log_.lines.back(),
               (LogLine{LogKind::Error, c.unreadable ? burn::VerifyUnreadableMessage(c.lba, c.track)
                                                     : burn::VerifyDiffersMessage(c.lba, c.track)}));

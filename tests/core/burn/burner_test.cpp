@@ -109,19 +109,26 @@ TEST_F(BurnerTest, EachModeIsWrittenWithItsParametersAndUserData) {
     uint32_t inRecorded;  // where in the recorded 2352-byte sector they land
     SectorMode recordedMode;
     bool checked;  // a sector with EDC/ECC to check
+    bool asInImage;  // every recorded sector is the image's, byte for byte
   } cases[] = {
-      {"AUDIO", Pattern(kSectors * 2352, 2), 2352, 0, 0x00, 150, 2352, 0, 0, SectorMode::Audio, false},
-      {"MODE1/2048", Pattern(kSectors * 2048, 3), 2048, 8, 0x00, 0, 2048, 0, 16, SectorMode::Mode1, true},
-      {"MODE1/2352", Mode1Sectors(Pattern(kSectors * 2048, 4)), 2352, 8, 0x00, 0, 2048, 16, 16, SectorMode::Mode1, true},
-      {"MODE2/2336", headerless, 2336, 9, 0x20, 0, 2336, 0, 16, SectorMode::Mode2, false},
-      {"MODE2/2352", Mode2Sectors(kSectors, 0x08, 6), 2352, 10, 0x20, 0, 2048, 24, 24, SectorMode::Mode2, true},
-      {"MODE2/2352", Mode2Sectors(kSectors, 0x62, 7), 2352, 12, 0x20, 0, 2324, 24, 24, SectorMode::Mode2, false},
+      {"AUDIO", Pattern(kSectors * 2352, 2), 2352, 0, 0x00, 150, 2352, 0, 0, SectorMode::Audio, false, true},
+      {"MODE1/2048", Pattern(kSectors * 2048, 3), 2048, 8, 0x00, 0, 2048, 0, 16, SectorMode::Mode1, true, false},
+      {"MODE1/2352", Mode1Sectors(Pattern(kSectors * 2048, 4)), 2352, 8, 0x00, 0, 2048, 16, 16, SectorMode::Mode1, true,
+       true},
+      {"MODE2/2336", headerless, 2336, 9, 0x20, 0, 2336, 0, 16, SectorMode::Mode2, false, false},
+      {"MODE2/2352 Form 1", Mode2Sectors(kSectors, 0x08, 6), 2352, 9, 0x20, 0, 2336, 16, 16, SectorMode::Mode2, false,
+       true},
+      {"MODE2/2352 Form 2", Mode2Sectors(kSectors, 0x62, 7), 2352, 9, 0x20, 0, 2336, 16, 16, SectorMode::Mode2, false,
+       true},
+      {"MODE2/2352 mixed forms", MixedFormSectors(kSectors, 8), 2352, 9, 0x20, 0, 2336, 16, 16, SectorMode::Mode2,
+       false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.keyword) + " block type " + std::to_string(c.blockType));
     InsertBlank(MediumType::CdR);
     Image("t.bin", c.bin);
-    ASSERT_TRUE(Burn(Sheet("t.cue", {"FILE \"t.bin\" BINARY", std::string("TRACK 01 ") + c.keyword, "INDEX 01 00:00:00"})))
+    const std::string keyword = std::string(c.keyword).substr(0, std::string(c.keyword).find(' '));
+    ASSERT_TRUE(Burn(Sheet("t.cue", {"FILE \"t.bin\" BINARY", "TRACK 01 " + keyword, "INDEX 01 00:00:00"})))
         << PrintToString(interaction_.Texts());
 
     const std::vector<SentCommand> selects = Sent(0x55);
@@ -149,28 +156,31 @@ TEST_F(BurnerTest, EachModeIsWrittenWithItsParametersAndUserData) {
         ASSERT_EQ(CheckRawSector(reinterpret_cast<const uint8_t*>(recorded.data() + i * kRawSectorSize)), "") << i;
       }
     }
-    if (c.blockType == 10 || c.blockType == 12) {
-      EXPECT_EQ(recorded[18] & 0x20, c.blockType == 12 ? 0x20 : 0) << "recorded as Form 1 or 2 as the image's sub-mode says";
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(page) + 48, 4), c.bin.substr(16, 4))
-          << "the drive is given the image's own sub-header (a video Form 2 sector stays so)";
-      EXPECT_EQ(recorded.substr(16, 4), c.bin.substr(16, 4));
+    // Sync, header, each sector's own sub-header and error codes: a backup gives the image back.
+    if (c.asInImage) {
+      EXPECT_TRUE(recorded == c.bin);
     }
   }
 }
 
 TEST_F(BurnerTest, BinImagesAskWhichModeTheyAreWrittenIn) {
   const std::string blocks = Pattern(30 * 2048, 8);
+  const std::string mode2 = MixedFormSectors(30, 9);
   const struct {
     const char* name;
     std::string bin;
     Answer answer;
     const char* question;
+    uint32_t blockBytes;  // sent to the drive per block
   } cases[] = {
-      {"raw, yes", Mode1Sectors(blocks), Answer::Yes, burn::kRawBinQuestion},
-      {"plain, yes", blocks, Answer::Yes, burn::kPlainBinQuestion},
-      {"raw, no", Mode1Sectors(blocks), Answer::No, burn::kRawBinQuestion},
-      {"plain, no", blocks, Answer::No, burn::kPlainBinQuestion},
-      {"shorter than a sync pattern", "tiny", Answer::No, burn::kPlainBinQuestion},
+      {"raw, yes", Mode1Sectors(blocks), Answer::Yes, burn::kRawBinQuestion, 2048},
+      {"plain, yes", blocks, Answer::Yes, burn::kPlainBinQuestion, 2048},
+      {"raw Mode 2, yes", mode2, Answer::Yes, burn::kRawMode2BinQuestion, 2336},
+      {"raw, no", Mode1Sectors(blocks), Answer::No, burn::kRawBinQuestion, 0},
+      {"plain, no", blocks, Answer::No, burn::kPlainBinQuestion, 0},
+      {"raw Mode 2, no", mode2, Answer::No, burn::kRawMode2BinQuestion, 0},
+      {"shorter than a sync pattern", "tiny", Answer::No, burn::kPlainBinQuestion, 0},
+      {"a sync pattern and no header", Mode1Sectors(blocks).substr(0, 14), Answer::No, burn::kRawBinQuestion, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,10 +195,15 @@ TEST_F(BurnerTest, BinImagesAskWhichModeTheyAreWrittenIn) {
       EXPECT_TRUE(Sent(0x2A).empty());
       continue;
     }
-    // Only the user data reach the drive, taken from byte 16 of raw sectors.
-    for (const SentCommand& write : Sent(0x2A)) EXPECT_EQ(write.transferLength, WriteCount(write) * 2048u);
+    // Of Mode 1 sectors only the user data reach the drive, taken from byte 16 of raw sectors;
+    // of Mode 2 ones all behind the header, whatever their form.
+    for (const SentCommand& write : Sent(0x2A)) EXPECT_EQ(write.transferLength, WriteCount(write) * c.blockBytes);
     const std::string recorded = Recorded();
     ASSERT_EQ(recorded.size(), 30 * kRawSectorSize);
+    if (c.blockBytes == 2336) {
+      EXPECT_TRUE(recorded == c.bin) << "every sector as the image holds it";
+      continue;
+    }
     for (std::size_t i = 0; i < 30; ++i)
       ASSERT_EQ(recorded.compare(i * kRawSectorSize + 16, 2048, blocks, i * 2048, 2048), 0) << i;
   }
@@ -251,6 +266,9 @@ TEST_F(BurnerTest, RefusalsComeBeforeAnythingIsWritten) {
   const fs::path notBcd = Sheet("hex.cue", {"FILE \"two.bin\" BINARY", "TRACK 01 MODE1/2352", "INDEX 01 00:00:00",
                                             "TRACK 02 AUDIO", "INDEX 01 00:00:1A"});
   const fs::path noData = Sheet("nodata.cue", {"FILE \"Gone.bin\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00"});
+  const fs::path behindTheEnd = Sheet("short.cue", {"FILE \"two.bin\" BINARY", "TRACK 01 MODE1/2352", "INDEX 01 00:00:00",
+                                                    "TRACK 02 AUDIO", "INDEX 01 00:00:20", "TRACK 03 AUDIO",
+                                                    "INDEX 01 00:01:00"});
   const auto blank = [this](MediumType type, uint32_t capacity = 0) {
     return [this, type, capacity] { InsertBlank(type, capacity); };
   };
@@ -266,8 +284,15 @@ TEST_F(BurnerTest, RefusalsComeBeforeAnythingIsWritten) {
       {"MODE2/2336 on a DVD+R", blank(MediumType::DvdPlusR), formless, {burn::kDvdTrackKinds}, true},
       {"as many sectors as free blocks", blank(MediumType::CdR, 30), iso, {burn::kInsufficientSpace}, true},
       {"CD-RW with data", [&] { InsertWrittenCdRw(iso); }, iso, {burn::kDiscNotEmpty}, true},
-      {"time digit above 9", blank(MediumType::CdR), notBcd, {"Operation aborted"}, true},
-      {"cue sheet's data file missing", blank(MediumType::CdR), noData, {"File 'Gone.bin' does not exist."}, true},
+      {"time digit above 9", blank(MediumType::CdR), notBcd,
+       {"'1A' is not a valid integer value\r" + notBcd.string() + ": line 5: \"INDEX 01 00:00:1A\""}, true},
+      {"cue sheet's data file missing", blank(MediumType::CdR), noData,
+       {"File 'Gone.bin' does not exist.\r" + noData.string() + ": line 1: \"FILE \"Gone.bin\" BINARY\""}, true},
+      {"cue track starting behind its data file", blank(MediumType::CdR), behindTheEnd,
+       {"Operation aborted\r" + behindTheEnd.string() +
+        ": line 7: \"INDEX 01 00:01:00\": track 03 starts at sector 75; a track must start before the end of its "
+        "data file (40 sectors)"},
+       true},
       {"no such file", blank(MediumType::CdR), tree_.Path() / "missing.iso", {}, true},
       {"another kind of file", blank(MediumType::CdR), Image("disc.img", Pattern(2048, 1)), {}, true},
       {"empty drive", blank(MediumType::None), iso, {burn::kDeviceNotReady}, false},
@@ -286,18 +311,6 @@ TEST_F(BurnerTest, RefusalsComeBeforeAnythingIsWritten) {
   EXPECT_TRUE(Burn(iso)) << PrintToString(interaction_.Texts());
   // The multi-session message keeps its line break.
   EXPECT_NE(std::string(burn::kMultiSession).find("then\nuse 'Save as'"), std::string::npos);
-}
-
-TEST_F(BurnerTest, TrackStartingBehindTheDataFileIsDroppedAndTheOnesBeforeItBurned) {
-  InsertBlank(MediumType::CdR);
-  Image("short.bin", Mode1Sectors(Pattern(20 * 2048, 19)) + Pattern(20 * kRawSectorSize, 20));
-  ASSERT_TRUE(Burn(Sheet("short.cue", {"FILE \"short.bin\" BINARY", "TRACK 01 MODE1/2352", "INDEX 01 00:00:00",
-                                       "TRACK 02 AUDIO", "INDEX 01 00:00:20", "TRACK 03 AUDIO", "INDEX 01 00:01:00"})));
-  EXPECT_EQ(interaction_.boxes, (std::vector<Box>{{Box::Kind::Warning, "Index '00:01:00' exceeded the end of the file."}}));
-  const Medium disc = Disc();
-  ASSERT_EQ(disc.tracks.size(), 2u);
-  EXPECT_EQ(disc.status, DiscStatus::Complete);
-  EXPECT_EQ(disc.tracks[1].length, 20u);
 }
 
 TEST_F(BurnerTest, SecondTrackFailingToWriteEndsTheBurnWithTheFirstClosed) {

@@ -107,6 +107,39 @@ TEST_F(CueSheetTest, RawDataAndAudioTracksGetTheirLengths) {
                                               {1, kModeAudio, 0x10, 0, 0, 55000}}));
 }
 
+// Times count sectors; where a file holds tracks of different sector sizes, each track's
+// sectors take its own size, so a track lies behind the bytes of those before it.
+TEST_F(CueSheetTest, TracksOfDifferentSectorSizesInOneFileLieByteAfterByte) {
+  const struct {
+    const char* name;
+    uint64_t fileSize;
+    std::vector<std::string> body;
+    std::vector<std::pair<uint64_t, int>> placed;  // FileOffset, Length of each track
+  } cases[] = {
+      {"cooked data then audio", 4500 * 2048 + 300 * kRaw,
+       {"TRACK 01 MODE1/2048", "INDEX 01 00:00:00", "TRACK 02 AUDIO", "INDEX 01 01:00:00"},
+       {{0, 4500}, {4500 * 2048, 300}}},
+      {"headerless mode 2 then cooked", 75 * 2336 + 10 * 2048 + 1,
+       {"TRACK 01 MODE2/2336", "INDEX 01 00:00:00", "TRACK 02 MODE1/2048", "INDEX 01 00:01:00"},
+       {{0, 75}, {75 * 2336, 11}}},
+      // The gap's sectors are those of the track they stand in front of.
+      {"audio before cooked data with its gap", 75 * kRaw + 50 * 2048,
+       {"TRACK 01 AUDIO", "INDEX 01 00:00:00", "TRACK 02 MODE1/2048", "INDEX 00 00:01:00", "INDEX 01 00:01:20"},
+       {{0, 75}, {75 * kRaw + 20 * 2048, 30}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    project.FTracks.clear();
+    DataFile("x.bin", c.fileSize);
+    std::vector<std::string> lines = {"FILE x.bin BINARY"};
+    lines.insert(lines.end(), c.body.begin(), c.body.end());
+    ASSERT_TRUE(Open(Sheet(lines))) << testing::PrintToString(interaction.Texts());
+    std::vector<std::pair<uint64_t, int>> placed;
+    for (const auto& track : project.FTracks) placed.emplace_back(track->FileOffset, track->Length);
+    EXPECT_EQ(placed, c.placed);
+  }
+}
+
 TEST_F(CueSheetTest, PartialLastSectorCountsAsASector) {
   DataFile("x.bin", 1000 * kRaw + 1);
   ASSERT_TRUE(Open(Sheet({"FILE x.bin BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00"})));
@@ -124,9 +157,11 @@ TEST_F(CueSheetTest, SessionsAndTrackModesAreKept) {
   ASSERT_TRUE(Open(Sheet({"FILE \"x.bin\" BINARY", "REM SESSION 01", "TRACK 01 MODE2/2352",
                           "INDEX 01 00:00:00", "TRACK 02 MODE2/2336", "INDEX 01 00:04:00",
                           "REM SESSION 02", "TRACK 03 MODE1/2048", "INDEX 01 01:02:03"})));
+  // The last track takes the bytes behind the others, in 2048-byte sectors.
+  constexpr int kLast = (100000 * kRaw - 300 * kRaw - 4353 * 2336 + 2047) / 2048;
   EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, kModeMode2_2352, 0, 0, 0, 300},
                                               {1, kModeMode2_2336, 0, 0x04, 0, 4353},
-                                              {2, kModeMode1_2048, 0x01, 0x02, 0x03, 100000 - 4653}}));
+                                              {2, kModeMode1_2048, 0x01, 0x02, 0x03, kLast}}));
 }
 
 TEST_F(CueSheetTest, SessionNumbersStopWhereTheRecordEnds) {
@@ -340,14 +375,14 @@ TEST_F(CueSheetTest, MissingDataFileIsReported) {
   tree.Folder("nothere.bin");  // a folder of that name is not a data file
   EXPECT_FALSE(Open(Sheet({"FILE \"nothere.bin\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00"})));
   // Named as the sheet spells it.
-  EXPECT_EQ(Errors(), std::vector<std::string>{"File '" + Folder() + "nothere.bin' not exists."});
+  EXPECT_EQ(Errors(), std::vector<std::string>{"File '" + Folder() + "nothere.bin' not exists.\rline 1: \"FILE \"nothere.bin\" BINARY\""});
   EXPECT_TRUE(project.FTracks.empty());
 
   // A second data file too.
   interaction.boxes.clear();
   EXPECT_FALSE(Open(Sheet({"FILE \"x.bin\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00", "FILE \"Gone.bin\" BINARY",
                            "TRACK 02 AUDIO", "INDEX 01 00:00:00"})));
-  EXPECT_EQ(Errors(), std::vector<std::string>{"File '" + Folder() + "Gone.bin' not exists."});
+  EXPECT_EQ(Errors(), std::vector<std::string>{"File '" + Folder() + "Gone.bin' not exists.\rline 4: \"FILE \"Gone.bin\" BINARY\""});
 }
 
 TEST_F(CueSheetTest, NameCutShortByANulIsNotAnotherFile) {
