@@ -280,13 +280,14 @@ TEST_F(DiscBackupTest, IgnoredUnreadableBlocksAreTheOnlyOnesThatDiffer) {
       Insert(d.image, d.type, [&f](Medium& m) { m.faults.unreadable = f.unreadable; });
       ASSERT_TRUE(Backup(d.output, true)) << ::testing::PrintToString(interaction_.Texts());
       const std::string copy = ReadFileBytes(Out(d.written));
+      ASSERT_EQ(copy.size(), d.source.size());
       EXPECT_EQ(DifferingBlocks(copy, d.source, d.blockSize), f.differing);
       EXPECT_EQ(interaction_.progressTexts, f.counts);
       EXPECT_EQ(interaction_.boxes, (std::vector<Box>{{Box::Kind::Warning, f.report}}));
       if (d.blockSize == kRawSectorSize) {
         std::array<uint8_t, kRawSectorSize> empty{};
         MakeMode1Sector(empty.data(), big + 10, nullptr);
-        EXPECT_EQ(RawSector(copy, big + 10), std::string(reinterpret_cast<const char*>(empty.data()), kRawSectorSize))
+        EXPECT_TRUE(RawSector(copy, big + 10) == std::string(reinterpret_cast<const char*>(empty.data()), kRawSectorSize))
             << "an empty Mode 1 sector with its own header";
       }
       fs::remove_all(tree_.Path() / "out");
@@ -314,6 +315,7 @@ TEST_F(DiscBackupTest, EveryHundredthUnreadableBlockAsksWhetherToGoOn) {
     EXPECT_FALSE(Backup("big.iso", true));
     EXPECT_EQ(interaction_.Texts(), (std::vector<std::string>(c.answers.size(),
                                                               "Too many errors encountered, are you still want to continue?")));
+    ASSERT_FALSE(interaction_.progressTexts.empty());
     EXPECT_EQ(interaction_.progressTexts.back(), c.last);
     EXPECT_TRUE(interaction_.AllAnswersUsed());
     EXPECT_TRUE(OutFiles().empty());
@@ -337,11 +339,13 @@ TEST_F(DiscBackupTest, DamagedSectorOfAnHonestDriveIsAReadError) {
   interaction_ = {};
   ASSERT_TRUE(Backup("filled.cue", true)) << ::testing::PrintToString(interaction_.Texts());
   const std::string copy = ReadFileBytes(Out("filled.bin"));
+  ASSERT_EQ(copy.size(), source.size());
   EXPECT_EQ(DifferingBlocks(copy, source, kRawSectorSize), (std::vector<uint32_t>{40}));
   const std::string filled = RawSector(copy, 40);
   EXPECT_EQ(CheckRawSector(reinterpret_cast<const uint8_t*>(filled.data())), "");
-  EXPECT_EQ(filled.substr(16, 2048), std::string(2048, '\0')) << "filled, not the damaged data with a new EDC";
-  EXPECT_EQ(interaction_.progressTexts.back(), "1 error encountered. Filled: LBA 40.");
+  EXPECT_TRUE(filled.substr(16, 2048) == std::string(2048, '\0')) << "filled, not the damaged data with a new EDC";
+  EXPECT_EQ(interaction_.progressTexts,
+            (std::vector<std::string>{"1 error encountered.", "1 error encountered. Filled: LBA 40."}));
 }
 
 // Sector kinds of a Mode 2 track, made here (the EDC by the independent check's division).
@@ -412,6 +416,7 @@ TEST_F(DiscBackupTest, RawSectorsADriveMakesUpAreRebuiltByTheirOwnForm) {
     Insert(RawDisc(tree_, "faked" + std::to_string(mode), faked, mode), std::nullopt);
     ASSERT_TRUE(Backup("copy.cue")) << ::testing::PrintToString(interaction_.Texts());
     const std::string copy = ReadFileBytes(Out("copy.bin"));
+    ASSERT_EQ(copy.size(), genuine.size());
     EXPECT_EQ(DifferingBlocks(copy, genuine, kRawSectorSize), std::vector<uint32_t>{});
     for (uint32_t lba = 0; lba < 40; ++lba) {
       const auto* sector = reinterpret_cast<const uint8_t*>(copy.data() + lba * kRawSectorSize);
