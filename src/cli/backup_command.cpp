@@ -26,10 +26,14 @@ written to a name ending in .cue or .bin, becomes a cue sheet with a .bin of raw
 command asks before it changes it (--yes answers yes; without a terminal the
 answer is no).
 
-A block that cannot be read stops the backup, with its LBA. With
---ignore-errors it is counted and replaced instead: zeros in an .iso or an audio
-track, an empty sector with a correct header, EDC and ECC on a raw data track;
-every 100th error asks whether to go on. The outputs replace existing files only
+A request the drive fails is read again block by block. A block that still
+cannot be read, or a raw sector whose header or EDC does not check, stops the
+backup, with its LBA. With --ignore-errors it is counted and filled instead:
+zeros in an .iso or an audio track, an empty sector with a correct header, EDC
+and ECC on a raw data track; every 100th bad block asks whether to go on, and
+the end lists the filled LBAs and the files of the image that lie in them. Raw
+sectors are kept as the drive gives them, unless it makes them up (a binary
+address, no EDC/ECC): those are rebuilt. The outputs replace existing files only
 once the whole disc was copied: a backup that fails or is interrupted writes
 nothing.
 

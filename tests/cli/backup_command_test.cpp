@@ -61,12 +61,13 @@ TEST_F(CliBackupTest, UnreadableBlocksStopUnlessIgnored) {
   const std::string disc = Medium("bad.medium", {{60, 60}});
   CliResult result = RunCli({"backup", "--emulated", disc, disc, "-o", At("bad.iso")});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("Read media error. LBA = 50"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Read media error. LBA = 60"), std::string::npos) << result.err;
   EXPECT_FALSE(fs::exists(At("bad.iso")));
 
   result = RunCli({"backup", "--emulated", disc, disc, "-o", At("bad.iso"), "--ignore-errors"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.err.find("1 error encountered."), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("1 error encountered. Filled: LBA 60."), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Unreadable blocks were filled: LBA 60 (/big.dat)."), std::string::npos) << result.err;
   EXPECT_EQ(fs::file_size(At("bad.iso")), fs::file_size(At("source.iso")));
 }
 

@@ -208,8 +208,9 @@ class DriveWindowTest : public QObject {
     QCOMPARE(window.Edit1->text(), name);
   }
 
-  // Ignored errors are counted on the label; the count stays there through a run that counts
-  // none, until a run's first error. Without Ignore errors the first one stops the backup.
+  // Ignored errors are counted on the label, which ends with the filled blocks; a warning names
+  // the files they lie in. The label stays through a run that counts none, until a run's first
+  // error. Without Ignore errors the first bad block stops the backup.
   void backupCountsIgnoredErrors() {
     Fixture f;
     QVERIFY(f.MakeIso(f.At("source.iso")));
@@ -219,8 +220,8 @@ class DriveWindowTest : public QObject {
     QCOMPARE(window.ComboBox1->count(), 2);
     window.Edit1->setText(f.At("bad.iso"));
     window.btnStart->click();
-    QCOMPARE(f.Texts(), QStringList());
-    QCOMPARE(window.Label3->text(), QString("2 errors encountered."));
+    QCOMPARE(f.Texts(), QStringList{"W:Unreadable blocks were filled: LBA 60 (/big.bin); LBA 300 (/big.bin)."});
+    QCOMPARE(window.Label3->text(), QString("2 errors encountered. Filled: LBA 60, 300."));
     QCOMPARE(window.lblStatus->text(), QString("Backup completed."));
     QCOMPARE(QFileInfo(f.At("bad.iso")).size(), QFileInfo(f.At("source.iso")).size());
 
@@ -228,13 +229,14 @@ class DriveWindowTest : public QObject {
     window.Edit1->setText(f.At("good.iso"));
     window.btnStart->click();
     QVERIFY(ReadAll(f.At("good.iso")) == ReadAll(f.At("source.iso")));
-    QCOMPARE(window.Label3->text(), QString("2 errors encountered."));
+    QCOMPARE(window.Label3->text(), QString("2 errors encountered. Filled: LBA 60, 300."));
 
     window.ComboBox1->setCurrentIndex(0);
     window.CheckBox1->setChecked(false);
     window.Edit1->setText(f.At("stopped.iso"));
+    f.boxes.boxes.clear();
     window.btnStart->click();
-    QCOMPARE(f.Texts(), QStringList{"E:Read media error. LBA = 50"});
+    QCOMPARE(f.Texts(), QStringList{"E:Read media error. LBA = 60"});
     QVERIFY(!QFileInfo::exists(f.At("stopped.iso")));
     QCOMPARE(window.Label3->text(), QString("1 error encountered."));
     QCOMPARE(window.lblStatus->text(), QString("No image was written."));

@@ -6,9 +6,11 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "core/backup/backup_cue.h"
+#include "core/backup/filled_blocks.h"
 #include "core/backup/read_error_policy.h"
 #include "core/backup/sector_framing.h"
 #include "core/drive/cd_lib.h"
@@ -36,6 +38,10 @@ bool IsDvdType(int32_t discType) { return discType >= 9 && discType <= 15; }
 // Chunks gathered before they go to the file: one write of several hundred KiB goes straight
 // from here to the file, without a copy through its buffer and a system call per chunk.
 constexpr uint32_t kChunksPerWrite = 8;
+// Reads of one block of a request that failed before the block counts as unreadable.
+constexpr int kBlockAttempts = 3;
+// Sectors at a track's start that show whether the drive makes its raw sectors up.
+constexpr uint32_t kProbeSectors = 4;
 
 // One run of the read loop over the disc's tracks.
 class DiscReader {
@@ -53,6 +59,7 @@ class DiscReader {
     if (!handle) throw BackupStopped("Can not open drive " + entry_.DevicePath);
     entry_.Handle = handle.Value();
     for (const BackupTrack& track : tracks) {
+      fakesRawSectors_ = CommandFor(track) == ReadCommand::ReadCD && raw_ && !track.audio && FakesRawSectors(track);
       ReadTrack(out, track);
       FillGap(out, track);
     }
@@ -65,6 +72,20 @@ class DiscReader {
     std::array<uint8_t, kRawSectorSize> sector{};
     if (CommandWentWell(quiet_, ReadCD(quiet_, entry_, sector, first.start, 1, kUserDataSize, 0x10))) return false;
     return CommandWentWell(quiet_, Read10(quiet_, entry_, std::span(sector).first(kUserDataSize), first.start, 1));
+  }
+
+  // Some drives answer a raw READ CD with sectors they make up around the user data (a binary
+  // address, no EDC or ECC). Theirs are rebuilt; an honest drive's are kept as they come.
+  bool FakesRawSectors(const BackupTrack& track) {
+    std::array<uint8_t, kRawSectorSize> sector{};
+    bool faked = false;
+    for (uint32_t i = 0; i < std::min(track.size, kProbeSectors); ++i) {
+      if (!CommandWentWell(quiet_, ReadCD(quiet_, entry_, sector, track.start + i, 1, kRawSectorSize, 0xF8))) continue;
+      const RawSectorSign sign = SignOfRawSector(sector.data(), track.start + i);
+      if (sign == RawSectorSign::Genuine) return false;
+      faked = faked || sign == RawSectorSign::Faked;
+    }
+    return faked;
   }
 
   void ShowProgress(uint32_t lba) {
@@ -83,17 +104,9 @@ class DiscReader {
     while (left > 0) {
       ShowProgress(lba);
       const uint32_t count = std::min(left, kBackupChunkBlocks);
-      const std::size_t bytes = std::size_t{count} * blockSize_;
       uint8_t* data = buffer_.data() + gathered;
-      const ReadCommand command = ReadChunk(track, lba, count, data);
-      if (command_failed_) {
-        policy_.Failed(lba, command);
-        if (track.audio || !raw_)
-          std::fill(data, data + bytes, 0);
-        else
-          GenerateSectors(nullptr, data, lba, count, track.dataMode);
-      }
-      gathered += bytes;
+      if (!ReadBlocks(track, lba, count, data)) ReadBlockByBlock(track, lba, count, data);
+      gathered += std::size_t{count} * blockSize_;
       lba += count;
       left -= count;
       if (left == 0 || buffer_.size() - gathered < std::size_t{kBackupChunkBlocks} * blockSize_) {
@@ -104,35 +117,57 @@ class DiscReader {
     }
   }
 
-  // Reads count blocks at lba to data; command_failed_ tells whether it went wrong.
-  ReadCommand ReadChunk(const BackupTrack& track, uint32_t lba, uint32_t count, uint8_t* data) {
-    const std::span<uint8_t> buffer(data, std::size_t{count} * blockSize_);
-    if (!raw_) {
-      if (useRead10_) {
-        command_failed_ = !CommandWentWell(quiet_, Read10(quiet_, entry_, buffer, lba, static_cast<uint16_t>(count)));
-        return ReadCommand::Read10;
-      }
-      command_failed_ = !CommandWentWell(quiet_, ReadCD(quiet_, entry_, buffer, lba, count, kUserDataSize, 0x10));
-      return ReadCommand::ReadCD;
+  // One bad block fails the whole request: each block is asked for alone, so that only those
+  // that still fail are counted and filled.
+  void ReadBlockByBlock(const BackupTrack& track, uint32_t lba, uint32_t count, uint8_t* data) {
+    for (uint32_t i = 0; i < count; ++i) {
+      uint8_t* block = data + std::size_t{i} * blockSize_;
+      bool read = false;
+      for (int attempt = 0; attempt < kBlockAttempts && !read; ++attempt) read = ReadBlocks(track, lba + i, 1, block);
+      if (read) continue;
+      policy_.Failed(lba + i, CommandFor(track));
+      FillBlock(track, lba + i, block);
     }
-    if (useRead10_ && !track.audio) {
+  }
+
+  ReadCommand CommandFor(const BackupTrack& track) const {
+    return useRead10_ && (!raw_ || !track.audio) ? ReadCommand::Read10 : ReadCommand::ReadCD;
+  }
+
+  // Reads count blocks at lba to data; false when the drive failed them or, raw, a sector it
+  // gave does not check.
+  bool ReadBlocks(const BackupTrack& track, uint32_t lba, uint32_t count, uint8_t* data) {
+    const std::span<uint8_t> buffer(data, std::size_t{count} * blockSize_);
+    const bool read10 = CommandFor(track) == ReadCommand::Read10;
+    if (!raw_) {
+      if (read10) return CommandWentWell(quiet_, Read10(quiet_, entry_, buffer, lba, static_cast<uint16_t>(count)));
+      return CommandWentWell(quiet_, ReadCD(quiet_, entry_, buffer, lba, count, kUserDataSize, 0x10));
+    }
+    if (read10) {
       std::vector<uint8_t>& user = scratch_;
       user.resize(std::size_t{count} * kUserDataSize);
-      command_failed_ = !CommandWentWell(quiet_, Read10(quiet_, entry_, user, lba, static_cast<uint16_t>(count)));
-      if (!command_failed_)
-        for (uint32_t i = 0; i < count; ++i)
-          FrameUserData(buffer.data() + i * kRawSectorSize, lba + i, track.dataMode, user.data() + i * kUserDataSize);
-      return ReadCommand::Read10;
+      if (!CommandWentWell(quiet_, Read10(quiet_, entry_, user, lba, static_cast<uint16_t>(count)))) return false;
+      for (uint32_t i = 0; i < count; ++i)
+        FrameUserData(buffer.data() + i * kRawSectorSize, lba + i, track.dataMode, user.data() + i * kUserDataSize);
+      return true;
     }
-    command_failed_ = !CommandWentWell(quiet_, ReadCD(quiet_, entry_, buffer, lba, count, kRawSectorSize, 0xF8));
-    // Some drives hand back sectors with a binary header or no EDC/ECC: what a raw read of a
-    // genuine disc gives is made again from their user data.
-    if (!command_failed_ && !track.audio)
-      for (uint32_t i = 0; i < count; ++i) {
-        uint8_t* sector = buffer.data() + i * kRawSectorSize;
-        if (!RawSectorChecks(sector, lba + i)) ReframeSector(sector, lba + i, track.dataMode);
-      }
-    return ReadCommand::ReadCD;
+    if (!CommandWentWell(quiet_, ReadCD(quiet_, entry_, buffer, lba, count, kRawSectorSize, 0xF8))) return false;
+    if (track.audio) return true;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint8_t* sector = buffer.data() + i * kRawSectorSize;
+      if (fakesRawSectors_)
+        RebuildFakedSector(sector, lba + i, track.dataMode);
+      else if (!RawSectorChecks(sector, lba + i))
+        return false;
+    }
+    return true;
+  }
+
+  void FillBlock(const BackupTrack& track, uint32_t lba, uint8_t* block) {
+    if (track.audio || !raw_)
+      std::fill(block, block + blockSize_, 0);
+    else
+      GenerateSectors(nullptr, block, lba, 1, track.dataMode);
   }
 
   void FillGap(OutputFile& out, const BackupTrack& track) {
@@ -154,7 +189,7 @@ class DiscReader {
   bool dvd_;
   bool raw_ = false;
   bool useRead10_ = false;
-  bool command_failed_ = false;
+  bool fakesRawSectors_ = false;
   std::size_t blockSize_ = kUserDataSize;
   std::vector<uint8_t> buffer_;
   std::vector<uint8_t> scratch_;
@@ -169,24 +204,26 @@ struct BackupRun {
   std::vector<BackupTrack> tracks;
 };
 
-bool BackupIso(BackupRun& run, std::string fileName) {
+// The image written (the .iso, or the cue sheet of a .bin); nullopt when a question was
+// answered No.
+std::optional<std::string> BackupIso(BackupRun& run, std::string fileName) {
   if (LowerExtension(fileName) != ".iso") {
     const std::string changed = WithExtension(fileName, ".iso");
     if (run.ctx.interaction.AskYesNo("Must change output name to '" + changed + "'. Continue?") != Answer::Yes)
-      return false;
+      return std::nullopt;
     fileName = changed;
   }
   OutputFile iso(fileName);
   DiscReader(run.ctx, run.entry, run.policy, run.lastLba, run.dvd).Run(iso, BackupKind::Iso, run.tracks);
   iso.Publish();
-  return true;
+  return fileName;
 }
 
-bool BackupCueBin(BackupRun& run, const std::string& fileName) {
+std::optional<std::string> BackupCueBin(BackupRun& run, const std::string& fileName) {
   const std::string extension = LowerExtension(fileName);
   if (extension != ".cue" && extension != ".bin" &&
       run.ctx.interaction.AskYesNo("Must change output file type to 'cue/bin'. Continue?") != Answer::Yes)
-    return false;
+    return std::nullopt;
   const std::string binName = WithExtension(fileName, ".bin");
   // Both files are finished before either replaces anything.
   OutputFile cue(WithExtension(fileName, ".cue"));
@@ -198,7 +235,16 @@ bool BackupCueBin(BackupRun& run, const std::string& fileName) {
   bin.Close();
   bin.Publish();
   cue.Publish();
-  return true;
+  return cue.Path();
+}
+
+// The count on the label gets the filled ranges after it; a warning names the files in them.
+void ReportFilledBlocks(Interaction& interaction, const ReadErrorPolicy& policy, const std::string& image) {
+  constexpr std::size_t kRangesOnLabel = 5;
+  if (policy.Filled().empty()) return;
+  interaction.ProgressText(ErrorCountText(policy.Count()) + " Filled: LBA " +
+                           LbaRangesText(policy.Filled(), kRangesOnLabel) + ".");
+  interaction.Warning(FilledBlocksReport(policy.Filled(), OwnersOfBlocks(image, policy.Filled())));
 }
 
 // The tracks of a DVD: its one track, READ CAPACITY long.
@@ -253,9 +299,11 @@ bool BackupToFile(MmcContext& ctx, const TDeviceEntry& entry, const TDiscInfo& i
       }
     }
     const BackupKind kind = ChooseBackupKind(info.DiscType, discInformation[8], run.tracks, fileName);
-    const bool done = kind == BackupKind::Iso ? BackupIso(run, fileName) : BackupCueBin(run, fileName);
+    const std::optional<std::string> image =
+        kind == BackupKind::Iso ? BackupIso(run, fileName) : BackupCueBin(run, fileName);
     interaction.Progress(0);
-    return done;
+    if (image) ReportFilledBlocks(interaction, run.policy, *image);
+    return image.has_value();
   } catch (const BackupStopped& stop) {
     if (stop.what()[0] != '\0') interaction.Error(stop.what());
   } catch (const std::exception& failure) {

@@ -1,10 +1,10 @@
 #pragma once
-// Raw 2352-byte sectors a backup makes itself: empty ones for gaps and unreadable blocks, and
-// framed ones around user data that a drive gave without (or with a broken) sync, header, EDC
-// and ECC.
+// Raw 2352-byte sectors a backup makes or repairs: empty ones for gaps and unreadable blocks,
+// framed ones around user data read without READ CD, and the checks that tell a genuine raw
+// sector from a damaged one and from one a drive made up.
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 
 namespace voluminar {
 
@@ -18,14 +18,26 @@ std::array<uint8_t, 4> MakeSectorHeader(uint32_t lba, uint8_t mode);
 // bytes).
 void GenerateSectors(OutputFile* output, uint8_t* buffer, uint32_t lba, uint32_t count, uint8_t mode);
 
-// True when the sector's sync, its header (lba, mode 1 or 2) and its EDC check.
-bool RawSectorChecks(const uint8_t* sector, uint32_t lba);
-
-// Rebuilds sync, header, EDC and ECC around the user data already in place: Mode 1 when the
-// sector's mode byte is not 2 and fallbackMode is 1, Mode 2 Form 1 otherwise.
-void ReframeSector(uint8_t* sector, uint32_t lba, uint8_t fallbackMode);
-
 // A Mode 1 or Mode 2 Form 1 sector around 2048 bytes of user data.
 void FrameUserData(uint8_t* sector, uint32_t lba, uint8_t mode, const uint8_t* userData);
+
+// True when the sector is what a disc holds at lba: its sync and header (BCD address), and
+// what its mode can be checked by: the EDC of Mode 1 and of Form 1, Form 2's EDC unless it is
+// zero (none recorded), the zeros of Mode 0. A Mode 2 sector whose two sub-header copies differ
+// carries 2336 bytes of its own (no XA forms) and has nothing more to check.
+bool RawSectorChecks(const uint8_t* sector, uint32_t lba);
+
+// What one raw sector tells of the drive that gave it.
+enum class RawSectorSign {
+  Genuine,  // it checks, with an EDC recorded
+  Faked,    // made up by the drive: a binary address, or no EDC and ECC where its form has them
+  Unclear,  // damaged, or nothing in it to tell by
+};
+RawSectorSign SignOfRawSector(const uint8_t* sector, uint32_t lba);
+
+// Makes a sector a drive made up into what the disc holds: the BCD header, and the EDC and ECC
+// its own mode byte and sub-header call for; a Form 2 sector keeps its 2324 bytes, a Mode 2
+// sector without forms its 2336. A mode byte that is neither 1 nor 2 is taken as fallbackMode.
+void RebuildFakedSector(uint8_t* sector, uint32_t lba, uint8_t fallbackMode);
 
 }  // namespace voluminar

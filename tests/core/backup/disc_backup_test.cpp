@@ -177,62 +177,254 @@ TEST_F(DiscBackupTest, DvdIsReadWithRead10) {
   EXPECT_TRUE(ReadFileBytes(Out("dvd.iso")) == ReadFileBytes(Iso()));
 }
 
-TEST_F(DiscBackupTest, UnreadableBlocksStopOrAreReplaced) {
-  const std::string iso = ReadFileBytes(Iso());
+// The first block of a data file, as xorriso reports it.
+uint32_t FileDataLba(const fs::path& iso, const std::string& path) {
+  const CommandResult report = RunCommand({"xorriso", "-indev", iso.string(), "-find", path, "-exec", "report_lba"});
+  const std::size_t line = report.out.find("File data lba:");
+  EXPECT_NE(line, std::string::npos) << report.Describe();
+  if (line == std::string::npos) return 0;
+  // "File data lba:  0 ,       33 ,       74 ,   150000 , '/big.dat'"
+  const std::size_t comma = report.out.find(',', line);
+  return static_cast<uint32_t>(std::stoul(report.out.substr(comma + 1)));
+}
+
+// The blocks at which two images differ, as `cmp -l` shows the bytes.
+std::vector<uint32_t> DifferingBlocks(const std::string& a, const std::string& b, std::size_t blockSize) {
+  EXPECT_EQ(a.size(), b.size());
+  std::vector<uint32_t> blocks;
+  for (std::size_t at = 0; at < std::min(a.size(), b.size()); at += blockSize)
+    if (a.compare(at, blockSize, b, at, blockSize) != 0) blocks.push_back(static_cast<uint32_t>(at / blockSize));
+  return blocks;
+}
+
+std::string RawSector(const std::string& bin, uint32_t lba) { return bin.substr(lba * kRawSectorSize, kRawSectorSize); }
+
+// A cue sheet of one MODE1/2352 or MODE2/2352 track over a .bin of raw sectors.
+fs::path RawDisc(TempTree& tree, const std::string& name, const std::string& sectors, int mode) {
+  WriteFileBytes(tree.Path() / (name + ".bin"), sectors);
+  return tree.File(name + ".cue", "FILE \"" + name + ".bin\" BINARY\r\n  TRACK 01 MODE" + std::to_string(mode) +
+                                      "/2352\r\n    INDEX 01 00:00:00\r\n");
+}
+
+TEST_F(DiscBackupTest, UnreadableBlocksStopTheBackupAtTheFirstThatFails) {
   const struct {
     const char* name;
     MediumType type;
+    uint8_t refused;
     const char* output;
-    bool ignore;
-    bool result;
     const char* message;
   } cases[] = {
-      {"CD to .iso, stop", MediumType::CdRom, "d.iso", false, false, "Read media error. LBA = 25"},
-      {"DVD, stop", MediumType::DvdRom, "d.iso", false, false, "Read CD/DVD error at LBA = 25"},
-      {"CD to .iso, ignored", MediumType::CdRom, "d.iso", true, true, nullptr},
-      {"CD to .cue, ignored", MediumType::CdRom, "d.cue", true, true, nullptr},
+      {"CD to .iso", MediumType::CdRom, 0, "d.iso", "Read media error. LBA = 37"},
+      {"DVD", MediumType::DvdRom, 0, "d.iso", "Read CD/DVD error at LBA = 37"},
+      {"CD to .cue", MediumType::CdRom, 0, "d.cue", "Read media error. LBA = 37"},
+      {"CD to .cue without READ CD", MediumType::CdRom, 0xBE, "d.cue", "Read CD/DVD error at LBA = 37"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     interaction_ = {};
-    Insert(Iso(), c.type, Unreadable(30, 55));
-    EXPECT_EQ(Backup(c.output, c.ignore), c.result);
-    if (!c.result) {
-      EXPECT_EQ(interaction_.Texts(), (std::vector<std::string>{c.message}));
-      EXPECT_EQ(interaction_.progressTexts, (std::vector<std::string>{"1 error encountered."}));
-      EXPECT_TRUE(OutFiles().empty()) << "no half-written file";
-      continue;
-    }
-    EXPECT_EQ(interaction_.progressTexts, (std::vector<std::string>{"1 error encountered.", "2 errors encountered."}));
-    if (std::string(c.output) == "d.iso") {
-      const std::string copy = ReadFileBytes(Out("d.iso"));
-      ASSERT_EQ(copy.size(), iso.size());
-      EXPECT_TRUE(copy.substr(25 * 2048, 50 * 2048) == std::string(50 * 2048, '\0')) << "chunks 25-74 zeroed";
-      EXPECT_TRUE(copy.substr(0, 25 * 2048) == iso.substr(0, 25 * 2048));
-      EXPECT_TRUE(copy.substr(75 * 2048) == iso.substr(75 * 2048));
-    } else {
-      const std::string bin = ReadFileBytes(Out("d.bin"));
-      std::array<uint8_t, kRawSectorSize> empty{};
-      MakeMode1Sector(empty.data(), 40, nullptr);
-      EXPECT_EQ(bin.compare(40 * kRawSectorSize, kRawSectorSize, reinterpret_cast<const char*>(empty.data()), kRawSectorSize), 0)
-          << "an empty Mode 1 sector with its own header";
-      EXPECT_EQ(bin.compare(80 * kRawSectorSize + 16, 2048, iso, 80 * 2048, 2048), 0);
-    }
-    fs::remove_all(tree_.Path() / "out");
-    fs::create_directories(tree_.Path() / "out");
+    Insert(Iso(), c.type, [&c](Medium& m) {
+      m.faults.unreadable.push_back({37, 40});
+      if (c.refused != 0) m.faults.refusedOpcodes.push_back(c.refused);
+    });
+    EXPECT_FALSE(Backup(c.output, false));
+    EXPECT_EQ(interaction_.Texts(), (std::vector<std::string>{c.message}));
+    EXPECT_EQ(interaction_.progressTexts, (std::vector<std::string>{"1 error encountered."}));
+    EXPECT_TRUE(OutFiles().empty()) << "no half-written file";
   }
 }
 
-TEST_F(DiscBackupTest, HundredthErrorAsksWhetherToGoOn) {
-  // Enough unreadable chunks for the question twice over the disc when the answer is Yes.
+// With errors ignored, a copy differs from the disc in the unreadable blocks and nowhere else;
+// each is counted, and the end names the ranges filled and the files that own them.
+TEST_F(DiscBackupTest, IgnoredUnreadableBlocksAreTheOnlyOnesThatDiffer) {
+  const std::string iso = ReadFileBytes(Iso());
+  const uint32_t big = FileDataLba(Iso(), "/big.dat");
+  ASSERT_GT(big, 20u);
+  WriteSectors(tree_.Path() / "raw.bin", 0, SectorFormat::Mode1Raw, iso);
+  const fs::path rawCue = tree_.File("raw.cue", "FILE \"raw.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
+  const std::string raw = ReadFileBytes(tree_.Path() / "raw.bin");
+  const std::string b = std::to_string(big + 10);
+  const struct {
+    const char* name;
+    std::vector<BlockRange> unreadable;
+    std::vector<uint32_t> differing;
+    std::vector<std::string> counts;
+    std::string report;
+  } faults[] = {
+      {"one block", {{big + 10, big + 10}}, {big + 10}, {"1 error encountered.", "1 error encountered. Filled: LBA " + b + "."},
+       "Unreadable blocks were filled: LBA " + b + " (/big.dat)."},
+      {"two ranges close together",
+       {{big + 10, big + 11}, {big + 14, big + 14}},
+       {big + 10, big + 11, big + 14},
+       {"1 error encountered.", "2 errors encountered.", "3 errors encountered.",
+        "3 errors encountered. Filled: LBA " + b + "-" + std::to_string(big + 11) + ", " + std::to_string(big + 14) + "."},
+       "Unreadable blocks were filled: LBA " + b + "-" + std::to_string(big + 11) + " (/big.dat); LBA " +
+           std::to_string(big + 14) + " (/big.dat)."},
+  };
+  const struct {
+    const char* name;
+    fs::path image;
+    std::optional<MediumType> type;
+    const char* output;
+    const char* written;
+    const std::string& source;
+    std::size_t blockSize;
+  } discs[] = {
+      {"CD to .iso", Iso(), MediumType::CdRom, "d.iso", "d.iso", iso, kUserDataSize},
+      {"DVD", Iso(), MediumType::DvdRom, "d.iso", "d.iso", iso, kUserDataSize},
+      {"raw CD to .cue", rawCue, std::nullopt, "d.cue", "d.bin", raw, kRawSectorSize},
+  };
+  for (const auto& f : faults)
+    for (const auto& d : discs) {
+      SCOPED_TRACE(std::string(f.name) + ", " + d.name);
+      interaction_ = {};
+      Insert(d.image, d.type, [&f](Medium& m) { m.faults.unreadable = f.unreadable; });
+      ASSERT_TRUE(Backup(d.output, true)) << ::testing::PrintToString(interaction_.Texts());
+      const std::string copy = ReadFileBytes(Out(d.written));
+      ASSERT_EQ(copy.size(), d.source.size());
+      EXPECT_EQ(DifferingBlocks(copy, d.source, d.blockSize), f.differing);
+      EXPECT_EQ(interaction_.progressTexts, f.counts);
+      EXPECT_EQ(interaction_.boxes, (std::vector<Box>{{Box::Kind::Warning, f.report}}));
+      if (d.blockSize == kRawSectorSize) {
+        std::array<uint8_t, kRawSectorSize> empty{};
+        MakeMode1Sector(empty.data(), big + 10, nullptr);
+        EXPECT_TRUE(RawSector(copy, big + 10) == std::string(reinterpret_cast<const char*>(empty.data()), kRawSectorSize))
+            << "an empty Mode 1 sector with its own header";
+      }
+      fs::remove_all(tree_.Path() / "out");
+      fs::create_directories(tree_.Path() / "out");
+    }
+}
+
+TEST_F(DiscBackupTest, EveryHundredthUnreadableBlockAsksWhetherToGoOn) {
   const fs::path big = tree_.Path() / "big.iso";
   WriteFileBytes(big, std::string(5100 * 2048, 'x'));
-  Insert(big, MediumType::CdRom, Unreadable(0, 5099));
-  interaction_.Answers({Answer::Yes, Answer::No});
-  EXPECT_FALSE(Backup("big.iso", true));
-  EXPECT_EQ(interaction_.Texts(), (std::vector<std::string>(2, "Too many errors encountered, are you still want to continue?")));
-  EXPECT_EQ(interaction_.progressTexts.back(), "200 errors encountered.");
-  EXPECT_TRUE(OutFiles().empty());
+  const struct {
+    const char* name;
+    BlockRange unreadable;
+    std::vector<Answer> answers;
+    const char* last;
+  } cases[] = {
+      {"the whole disc", {0, 5099}, {Answer::Yes, Answer::No}, "200 errors encountered."},
+      {"100 blocks in five requests", {30, 129}, {Answer::No}, "100 errors encountered."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    interaction_ = {};
+    for (const Answer answer : c.answers) interaction_.Answers({answer});
+    Insert(big, MediumType::CdRom, Unreadable(c.unreadable.first, c.unreadable.last));
+    EXPECT_FALSE(Backup("big.iso", true));
+    EXPECT_EQ(interaction_.Texts(), (std::vector<std::string>(c.answers.size(),
+                                                              "Too many errors encountered, are you still want to continue?")));
+    ASSERT_FALSE(interaction_.progressTexts.empty());
+    EXPECT_EQ(interaction_.progressTexts.back(), c.last);
+    EXPECT_TRUE(interaction_.AllAnswersUsed());
+    EXPECT_TRUE(OutFiles().empty());
+  }
+}
+
+// A drive that reads honestly gives sectors as the disc holds them: they are kept, and one
+// whose EDC does not check is a read error, not a sector to put a fresh EDC on.
+TEST_F(DiscBackupTest, DamagedSectorOfAnHonestDriveIsAReadError) {
+  std::string data(60 * 2048, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + i / 2048);
+  WriteSectors(tree_.Path() / "damaged.bin", 0, SectorFormat::Mode1Raw, data);
+  std::string source = ReadFileBytes(tree_.Path() / "damaged.bin");
+  source[40 * kRawSectorSize + 500] ^= 0x10;
+  const fs::path cue = RawDisc(tree_, "damaged", source, 1);
+
+  Insert(cue, std::nullopt);
+  EXPECT_FALSE(Backup("stop.cue", false));
+  EXPECT_EQ(interaction_.Texts(), (std::vector<std::string>{"Read media error. LBA = 40"}));
+
+  interaction_ = {};
+  ASSERT_TRUE(Backup("filled.cue", true)) << ::testing::PrintToString(interaction_.Texts());
+  const std::string copy = ReadFileBytes(Out("filled.bin"));
+  ASSERT_EQ(copy.size(), source.size());
+  EXPECT_EQ(DifferingBlocks(copy, source, kRawSectorSize), (std::vector<uint32_t>{40}));
+  const std::string filled = RawSector(copy, 40);
+  EXPECT_EQ(CheckRawSector(reinterpret_cast<const uint8_t*>(filled.data())), "");
+  EXPECT_TRUE(filled.substr(16, 2048) == std::string(2048, '\0')) << "filled, not the damaged data with a new EDC";
+  EXPECT_EQ(interaction_.progressTexts,
+            (std::vector<std::string>{"1 error encountered.", "1 error encountered. Filled: LBA 40."}));
+}
+
+// Sector kinds of a Mode 2 track, made here (the EDC by the independent check's division).
+std::string Form1Sector(uint32_t lba, char fill) {
+  std::array<uint8_t, kRawSectorSize> sector{};
+  const std::string user(2048, fill);
+  MakeMode2Form1Sector(sector.data(), lba, reinterpret_cast<const uint8_t*>(user.data()));
+  return std::string(reinterpret_cast<const char*>(sector.data()), kRawSectorSize);
+}
+std::string Form2Sector(uint32_t lba, uint8_t seed, bool withEdc) {
+  std::string s = Form1Sector(lba, 0);
+  const char subHeader[4] = {1, 2, 0x20 | 0x04, 0};  // file 1, channel 2, Form 2 audio (XA ADPCM)
+  for (int copy = 0; copy < 2; ++copy) s.replace(16 + copy * 4, 4, subHeader, 4);
+  for (std::size_t i = 24; i < 2348; ++i) s[i] = static_cast<char>(i * seed + 3);
+  const uint32_t edc = withEdc ? Ecma130Edc(reinterpret_cast<const uint8_t*>(s.data()) + 16, 2332) : 0;
+  for (int i = 0; i < 4; ++i) s[2348 + i] = static_cast<char>(edc >> (8 * i));
+  return s;
+}
+// Mode 2 without XA forms (MODE2/2336): 2336 bytes of user data after the header.
+std::string FormlessSector(uint32_t lba, uint8_t seed) {
+  std::string s = Form1Sector(lba, 0);
+  for (std::size_t i = 16; i < kRawSectorSize; ++i) s[i] = static_cast<char>(i * seed + i / 7);
+  s[20] = static_cast<char>(s[16] + 1);  // no repeated sub-header
+  return s;
+}
+
+TEST_F(DiscBackupTest, Mode2SectorsComeBackAsTheDiscHoldsThem) {
+  std::string sectors;
+  for (uint32_t lba = 0; lba < 40; ++lba) {
+    switch (lba % 4) {
+      case 0: sectors += Form1Sector(lba, static_cast<char>('a' + lba)); break;
+      case 1: sectors += Form2Sector(lba, static_cast<uint8_t>(lba), true); break;
+      case 2: sectors += Form2Sector(lba, static_cast<uint8_t>(lba), false); break;
+      default: sectors += FormlessSector(lba, static_cast<uint8_t>(lba)); break;
+    }
+  }
+  Insert(RawDisc(tree_, "xa", sectors, 2), std::nullopt);
+  ASSERT_TRUE(Backup("xa.cue")) << ::testing::PrintToString(interaction_.Texts());
+  EXPECT_EQ(DifferingBlocks(ReadFileBytes(Out("xa.bin")), sectors, kRawSectorSize), std::vector<uint32_t>{});
+}
+
+// A sector as a drive that makes raw sectors up gives it: the address in binary, and no EDC
+// or ECC where the sector's form has them.
+std::string Faked(std::string sector, uint32_t lba) {
+  const uint32_t a = lba + 150;
+  sector[12] = static_cast<char>(a / 4500);
+  sector[13] = static_cast<char>(a / 75 % 60);
+  sector[14] = static_cast<char>(a % 75);
+  const bool form2 = sector[15] == 2 && (sector[18] & 0x20) != 0;
+  const std::size_t parity = sector[15] == 1 ? 2064 : form2 ? 2348 : 2072;
+  std::fill(sector.begin() + static_cast<std::ptrdiff_t>(parity), sector.end(), '\0');
+  return sector;
+}
+
+TEST_F(DiscBackupTest, RawSectorsADriveMakesUpAreRebuiltByTheirOwnForm) {
+  std::string mode1(40 * 2048, '\0');
+  for (std::size_t i = 0; i < mode1.size(); ++i) mode1[i] = static_cast<char>(i * 5 + i / 2048);
+  WriteSectors(tree_.Path() / "m1.bin", 0, SectorFormat::Mode1Raw, mode1);
+  const std::string genuine1 = ReadFileBytes(tree_.Path() / "m1.bin");
+  std::string genuine2;
+  for (uint32_t lba = 0; lba < 40; ++lba)
+    genuine2 += lba % 2 == 0 ? Form1Sector(lba, static_cast<char>('A' + lba)) : Form2Sector(lba, static_cast<uint8_t>(lba), true);
+  for (const auto& [mode, genuine] : {std::pair<int, const std::string&>{1, genuine1}, {2, genuine2}}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    std::string faked;
+    for (uint32_t lba = 0; lba < 40; ++lba) faked += Faked(RawSector(genuine, lba), lba);
+    interaction_ = {};
+    Insert(RawDisc(tree_, "faked" + std::to_string(mode), faked, mode), std::nullopt);
+    ASSERT_TRUE(Backup("copy.cue")) << ::testing::PrintToString(interaction_.Texts());
+    const std::string copy = ReadFileBytes(Out("copy.bin"));
+    ASSERT_EQ(copy.size(), genuine.size());
+    EXPECT_EQ(DifferingBlocks(copy, genuine, kRawSectorSize), std::vector<uint32_t>{});
+    for (uint32_t lba = 0; lba < 40; ++lba) {
+      const auto* sector = reinterpret_cast<const uint8_t*>(copy.data() + lba * kRawSectorSize);
+      if (mode == 1 || lba % 2 == 0) {
+        ASSERT_EQ(CheckRawSector(sector), "") << lba;
+      }
+    }
+  }
 }
 
 TEST_F(DiscBackupTest, RefusalsLeaveNoFile) {
