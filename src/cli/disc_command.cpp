@@ -48,10 +48,7 @@ int RunDisc(const DiscOptions& options, TerminalInteraction& interaction) {
                                           : "The drive did not say what disc it holds.");
     return kExitFailed;
   }
-  std::vector<uint8_t> toc(kTocLength);
-  MmcContext& ctx = drives->Context();
-  std::vector<TocTrack> tracks;
-  if (ReadTOC(ctx, *drive, toc, 0) && LastCommandWentWell(*drives)) tracks = TocTracks(toc);
+  const std::vector<TocTrack> tracks = ReadTocTracks(drives->Context(), *drive, IsDvdDiscType(info.DiscType));
 
   std::ostream& out = std::cout;
   out << "Disc type:   " << DiscTypeNames[static_cast<std::size_t>(info.DiscType)] << "\n"

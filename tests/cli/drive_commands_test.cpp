@@ -57,6 +57,15 @@ class CliDriveTest : public ::testing::Test {
     return At("mixed.medium");
   }
 
+  // A DVD-ROM of more blocks than the minutes of an MSF address reach; its image is a sparse
+  // file, so it takes no room.
+  std::string BigDvd(uint32_t blocks) {
+    test::WriteFileBytes(At("big.iso"), "");
+    std::filesystem::resize_file(At("big.iso"), uint64_t{blocks} * 2048);
+    WriteMediumFile(At("big.medium"), MakePressedMedium(At("big.medium"), At("big.iso"), MediumType::DvdRom));
+    return At("big.medium");
+  }
+
   test::TempTree tree;
 };
 
@@ -90,6 +99,7 @@ TEST_F(CliDriveTest, DiscShowsTypeBlankFreeBlocksAndTracks) {
   const std::string blank = Blank("blank.medium", MediumType::CdR);
   const std::string mixed = MixedCd();
   const std::string empty = Blank("none.medium", MediumType::None);
+  const std::string dvd = BigDvd(2248032);
   const uint32_t dataBlocks = static_cast<uint32_t>(std::filesystem::file_size(At("disc.iso")) / 2048);
 
   const struct {
@@ -105,6 +115,9 @@ TEST_F(CliDriveTest, DiscShowsTypeBlankFreeBlocksAndTracks) {
        {"Disc type:   CD-ROM\n", "Blank:       no\n", "Free blocks: 0\n", "Tracks:      2\n",
         "  Track  1: start 0, mode 4 (data), length " + std::to_string(dataBlocks + 150) + "\n",
         "  Track  2: start " + std::to_string(dataBlocks + 150) + ", mode 0 (audio), length 150\n"}},
+      {{"disc", "--emulated", dvd, dvd},
+       0,
+       {"Disc type:   DVD-ROM\n", "Tracks:      1\n", "  Track  1: start 0, mode 4 (data), length 2248032\n"}},
       {{"disc", "--emulated", empty, empty}, 1, {"No disc in the drive"}},
       {{"disc", "--emulated", blank, "1"}, 1, {"No drive 1."}},
       {{"disc", "--emulated", blank, At("other.medium")}, 1, {"No drive "}},

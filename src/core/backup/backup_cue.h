@@ -1,5 +1,6 @@
 #pragma once
-// The cue sheet of a raw backup: one BINARY file, one session, each track at its TOC start.
+// The cue sheet of a raw backup: one BINARY file, one session, each track at its TOC start,
+// behind its pregap (INDEX 00) where it has one.
 
 #include <string>
 #include <vector>

@@ -247,13 +247,23 @@ void ReportFilledBlocks(Interaction& interaction, const ReadErrorPolicy& policy,
   interaction.Warning(FilledBlocksReport(policy.Filled(), OwnersOfBlocks(image, policy.Filled())));
 }
 
-// The tracks of a DVD: its one track, READ CAPACITY long.
+// A DVD whose drive gives no TOC: one track, READ CAPACITY long.
 std::vector<BackupTrack> WholeDisc(uint32_t lastLba) {
   BackupTrack track;
   track.number = 1;
   track.size = lastLba + 1;
   track.end = track.size;
   return {track};
+}
+
+// The tracks to copy, CDs and DVDs alike track by track; empty when a CD's cannot be read.
+std::vector<BackupTrack> DiscTracks(MmcContext& ctx, const TDeviceEntry& entry, bool dvd, uint32_t lastLba) {
+  SilentInteraction silent;
+  MmcContext quiet{ctx.transport, silent, ctx.pause};
+  const std::vector<TocTrack> listed = ReadTocTracks(quiet, entry, dvd);
+  std::vector<BackupTrack> tracks = ReadBackupTracks(quiet, entry, listed, lastLba);
+  if (tracks.empty() && dvd) return WholeDisc(lastLba);
+  return tracks;
 }
 
 }  // namespace
@@ -285,18 +295,10 @@ bool BackupToFile(MmcContext& ctx, const TDeviceEntry& entry, const TDiscInfo& i
       return false;
     }
     run.dvd = IsDvdType(info.DiscType);
-    if (run.dvd) {
-      run.tracks = WholeDisc(run.lastLba);
-    } else {
-      std::array<uint8_t, kTocLength> toc{};
-      SilentInteraction silent;
-      MmcContext quiet{ctx.transport, silent, ctx.pause};
-      if (CommandWentWell(quiet, ReadTOC(quiet, entry, toc, 0)))
-        run.tracks = ReadBackupTracks(quiet, entry, toc, run.lastLba);
-      if (run.tracks.empty()) {
-        interaction.Error("Read track information error.");
-        return false;
-      }
+    run.tracks = DiscTracks(ctx, entry, IsDvdDiscType(info.DiscType), run.lastLba);
+    if (run.tracks.empty()) {
+      interaction.Error("Read track information error.");
+      return false;
     }
     const BackupKind kind = ChooseBackupKind(info.DiscType, discInformation[8], run.tracks, fileName);
     const std::optional<std::string> image =

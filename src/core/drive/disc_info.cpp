@@ -85,11 +85,14 @@ bool GetDiscInfo(MmcContext& ctx, const TDeviceEntry& entry, TDiscInfo& info) {
   return true;
 }
 
-std::vector<TocTrack> TocTracks(std::span<const uint8_t> toc) {
+bool IsDvdDiscType(int32_t discType) { return IsDvdProfile(discType) || discType == kUnknown; }
+
+std::vector<TocTrack> TocTracks(std::span<const uint8_t> toc, TocAddressing addressing) {
   std::vector<TocTrack> tracks;
   if (toc.size() < 4) return tracks;
   const std::size_t end = std::min<std::size_t>(toc.size(), 2u + ReadBigEndian16(toc.data()));
   auto lbaOf = [&](std::size_t at) {
+    if (addressing == TocAddressing::Lba) return ReadBigEndian32(&toc[at + 4]);
     // MSF with the 150-frame offset; a drive's nonsense below it is taken as block 0.
     const uint32_t frames = toc[at + 5] * 4500u + toc[at + 6] * 75u + toc[at + 7];
     return frames >= 150 ? frames - 150 : 0u;
@@ -105,6 +108,13 @@ std::vector<TocTrack> TocTracks(std::span<const uint8_t> toc) {
     tracks.push_back({number, static_cast<uint8_t>(toc[at + 1] & 0x0F), start, 0});
   }
   return tracks;
+}
+
+std::vector<TocTrack> ReadTocTracks(MmcContext& ctx, const TDeviceEntry& entry, bool dvd) {
+  const TocAddressing addressing = dvd ? TocAddressing::Lba : TocAddressing::Msf;
+  std::array<uint8_t, kTocLength> toc{};
+  if (!Answered(ctx, ReadTOC(ctx, entry, toc, 0, addressing))) return {};
+  return TocTracks(toc, addressing);
 }
 
 }  // namespace voluminar

@@ -27,6 +27,9 @@ struct TDiscInfo {
 // still get an answer: a blank disc's free room is its capacity, a written one has none.
 bool GetDiscInfo(MmcContext& ctx, const TDeviceEntry& entry, TDiscInfo& info);
 
+// A DiscType of a DVD: 9-15, and 19 (UNKNOWN), which only a DVD's book type gives.
+bool IsDvdDiscType(int32_t discType);
+
 // The DiscType a disc with this book type (upper four bits of the physical format's byte 4)
 // and erasable bit shows as.
 int32_t DvdDiscType(uint8_t bookType, bool erasable);
@@ -38,9 +41,13 @@ struct TocTrack {
   uint32_t length = 0;  // blocks up to the next track or the lead-out
 };
 
-// The tracks of a format-0 TOC read with MSF addresses, in the order the drive lists them,
-// within the length the reply states and up to the lead-out, which ends the last one. A track whose
-// start lies behind the next one's gets length 0.
-std::vector<TocTrack> TocTracks(std::span<const uint8_t> toc);
+// The tracks of a format-0 TOC read with the given addressing, in the order the drive lists
+// them, within the length the reply states and up to the lead-out, which ends the last one. A
+// track whose start lies behind the next one's gets length 0.
+std::vector<TocTrack> TocTracks(std::span<const uint8_t> toc, TocAddressing addressing = TocAddressing::Msf);
+
+// The tracks of the disc's TOC; a DVD's is asked for with LBA addresses, as its sizes do not fit
+// in MSF. Empty when the drive does not give the TOC.
+std::vector<TocTrack> ReadTocTracks(MmcContext& ctx, const TDeviceEntry& entry, bool dvd);
 
 }  // namespace voluminar

@@ -47,6 +47,9 @@ uint32_t ClosedSessionCount(const Medium& medium) {
   return medium.status == DiscStatus::Complete ? medium.tracks.back().session : medium.closedSessions;
 }
 
+// A track begins with its pregap (INDEX 00); the TOC points past it, at INDEX 01.
+uint32_t FirstBlock(const MediumTrack& track) { return track.start - track.pregap; }
+
 void SetLength16(Reply& reply) { WriteBigEndian16(reply.data(), static_cast<uint16_t>(reply.size() - 2)); }
 
 Reply FormattedToc(const Medium& medium, bool msf, uint8_t startTrack) {
@@ -306,14 +309,11 @@ Reply TrackInformationReply(const Medium& medium, uint8_t addressType, uint32_t 
   bool invisible = false;
   switch (addressType) {
     case 0:
-      // A track reaches to the next one of its session, whose pregap it thus holds.
       for (std::size_t i = 0; i < medium.tracks.size(); ++i) {
         const MediumTrack& t = medium.tracks[i];
         const bool nextInSession = i + 1 < medium.tracks.size() && medium.tracks[i + 1].session == t.session;
-        const bool firstOfSession = i == 0 || medium.tracks[i - 1].session != t.session;
-        const uint32_t from = firstOfSession ? t.start - t.pregap : t.start;
-        const uint32_t to = nextInSession ? medium.tracks[i + 1].start : t.End();
-        if (address >= from && address < to) track = &t;
+        const uint32_t to = nextInSession ? FirstBlock(medium.tracks[i + 1]) : t.End();
+        if (address >= FirstBlock(t) && address < to) track = &t;
       }
       if (track == nullptr) {
         if (!haveInvisible || address < next.start) throw sense::kOutOfRange;
@@ -359,15 +359,15 @@ Reply TrackInformationReply(const Medium& medium, uint8_t addressType, uint32_t 
   } else {
     number = track->number;
     session = track->session;
-    start = track->start;
+    start = FirstBlock(*track);
     const std::size_t index = track->number - 1;
-    size = track->length;
+    size = track->End() - start;
     if (index + 1 < medium.tracks.size() && medium.tracks[index + 1].session == track->session)
-      size = medium.tracks[index + 1].start - track->start;
+      size = FirstBlock(medium.tracks[index + 1]) - start;
     if (track->open) {
       nwa = track->End();
       free = medium.capacity > nwa ? medium.capacity - nwa : 0;
-      size = medium.capacity - track->start;
+      size = medium.capacity - start;
       nwaValid = true;
     }
     if (track->length != 0) {

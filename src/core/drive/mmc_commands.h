@@ -69,9 +69,13 @@ bool Inquiry(MmcContext& ctx, TDeviceEntry& entry);
 bool ReadDiscInformation(MmcContext& ctx, const TDeviceEntry& entry, std::span<uint8_t> reply34);
 // The disc-type index of the drive's current profile, or -1.
 int GetProfile(MmcContext& ctx, const TDeviceEntry& entry);
-// The TOC with MSF addresses: format 0 (tracks), 1 (sessions), 2 (full TOC) in an 804-byte
-// buffer, 4 (ATIP) in a 32-byte one.
-bool ReadTOC(MmcContext& ctx, const TDeviceEntry& entry, std::span<uint8_t> reply, uint8_t format);
+// How READ TOC gives the addresses of formats 0 and 1: minutes, seconds and frames with the
+// 150-frame offset, or block numbers. The minute byte ends at 255, about 2.3 GB: DVDs need LBA.
+enum class TocAddressing : uint8_t { Msf, Lba };
+// The TOC: format 0 (tracks), 1 (sessions), 2 (full TOC) in an 804-byte buffer, 4 (ATIP) in a
+// 32-byte one.
+bool ReadTOC(MmcContext& ctx, const TDeviceEntry& entry, std::span<uint8_t> reply, uint8_t format,
+             TocAddressing addressing = TocAddressing::Msf);
 bool ReadTrackInformation(MmcContext& ctx, const TDeviceEntry& entry, uint32_t track,
                           std::span<uint8_t> reply38);
 // Physical format information of layer 0 (book type in byte 4), 21 bytes.

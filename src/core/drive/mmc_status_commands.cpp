@@ -79,9 +79,11 @@ int GetProfile(MmcContext& ctx, const TDeviceEntry& entry) {
   return ProfileToDiscTypeIndex(ReadBigEndian16(&reply[6]));
 }
 
-bool ReadTOC(MmcContext& ctx, const TDeviceEntry& entry, std::span<uint8_t> reply, uint8_t format) {
+bool ReadTOC(MmcContext& ctx, const TDeviceEntry& entry, std::span<uint8_t> reply, uint8_t format,
+             TocAddressing addressing) {
   const uint32_t length = format == 4 ? kAtipLength : kTocLength;
-  ScsiCommand command = Command(10, {0x43, 0x02, format}, DataDirection::FromDrive, 5);
+  const uint8_t msfBit = addressing == TocAddressing::Msf ? 0x02 : 0x00;
+  ScsiCommand command = Command(10, {0x43, msfBit, format}, DataDirection::FromDrive, 5);
   WriteBigEndian16(&command.cdb[7], static_cast<uint16_t>(length));
   return CallSucceeded(ctx, RunForReply(ctx, entry, command, reply, length, LengthIn16BitHeader), "");
 }

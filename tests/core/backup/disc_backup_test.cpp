@@ -13,6 +13,8 @@
 #include "core/drive/cd_lib.h"
 #include "core/drive/medium_create.h"
 #include "core/drive/medium_file.h"
+#include "core/model/dir_rec.h"
+#include "core/reader/cue_sheet.h"
 #include "core/writer/edc_ecc.h"
 #include "support/ecma130_check.h"
 #include "support/image_fixtures.h"
@@ -171,10 +173,66 @@ TEST_F(DiscBackupTest, MixedModeCdGivesOneDataAndNineAudioTracksAtTheirLbas) {
   }
 }
 
+// Track 2's sound begins two seconds before its INDEX 01.
+TEST_F(DiscBackupTest, PregapIsCopiedWithItsTrackAndKeptAsIndex00) {
+  const fs::path bin = tree_.Path() / "gap.bin";
+  WriteSectors(bin, 0, SectorFormat::Mode1Raw, std::string(300 * 2048, 'D'));
+  std::string audio(350 * 2352, '\0');
+  for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<char>(i * 5 + i / 2352 + 1);
+  {
+    std::ofstream out(bin, std::ios::binary | std::ios::app);
+    out.write(audio.data(), static_cast<std::streamsize>(audio.size()));
+  }
+  tree_.File("gap.cue", "FILE \"gap.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"
+                        "  TRACK 02 AUDIO\r\n    INDEX 00 00:04:00\r\n    INDEX 01 00:06:00\r\n");
+  Insert(tree_.Path() / "gap.cue", std::nullopt);
+  ASSERT_TRUE(Backup("copy.cue")) << ::testing::PrintToString(interaction_.Texts());
+  EXPECT_EQ(ReadFileBytes(Out("copy.cue")),
+            "FILE \"copy.bin\" BINARY\r\nREM SESSION 01\r\n   TRACK 01 MODE1/2352\r\n      INDEX 01 00:00:00\r\n"
+            "   TRACK 02 AUDIO\r\n      INDEX 00 00:04:00\r\n      INDEX 01 00:06:00\r\n");
+  EXPECT_TRUE(ReadFileBytes(Out("copy.bin")) == ReadFileBytes(bin)) << "the gap holds track 2's sound, not Mode 1 sectors";
+
+  // Read back, track 1 ends where the gap begins.
+  std::vector<std::unique_ptr<TMyTrack>> tracks;
+  ReadCueSheet(Out("copy.cue").string(), tracks);
+  ASSERT_EQ(tracks.size(), 2u);
+  EXPECT_EQ(tracks[0]->Length, 300);
+  EXPECT_EQ(tracks[1]->Pregap, 150);
+  EXPECT_EQ(tracks[1]->FileOffset, 450u * 2352);
+  EXPECT_EQ(tracks[1]->Length, 200);
+  const CommandResult info =
+      RunCommand({"cd-info", "--no-header", "--no-device-info", "--cue-file", Out("copy.cue").string()});
+  EXPECT_NE(info.out.find("  2: 00:08:00  000450 audio"), std::string::npos) << info.Describe();
+}
+
 TEST_F(DiscBackupTest, DvdIsReadWithRead10) {
   Insert(Iso(), MediumType::DvdRom);
   ASSERT_TRUE(Backup("dvd.iso")) << ::testing::PrintToString(interaction_.Texts());
   EXPECT_TRUE(ReadFileBytes(Out("dvd.iso")) == ReadFileBytes(Iso()));
+}
+
+// Two sessions with the blocks between them unrecorded: each track read on its own, the gap zeros.
+TEST_F(DiscBackupTest, DvdIsReadTrackByTrackWithTheGapBetweenZeroed) {
+  const std::string iso = ReadFileBytes(Iso());
+  const auto blocks = static_cast<uint32_t>(iso.size() / 2048);
+  constexpr uint32_t kGap = 700, kSecond = 40, kSecondFrom = 16;
+  Insert(Iso(), MediumType::DvdRom, [&](Medium& m) {
+    MediumTrack second = m.tracks.front();
+    second.number = 2;
+    second.session = 2;
+    second.start = blocks + kGap;
+    second.length = kSecond;
+    second.offset = kSecondFrom * 2048;
+    m.tracks.push_back(second);
+    m.closedSessions = 2;
+    m.capacity = second.End();
+  });
+  ASSERT_TRUE(Backup("dvd.iso")) << ::testing::PrintToString(interaction_.Texts());
+  const std::string copy = ReadFileBytes(Out("dvd.iso"));
+  ASSERT_EQ(copy.size(), std::size_t{blocks + kGap + kSecond} * 2048);
+  EXPECT_TRUE(copy.substr(0, iso.size()) == iso);
+  EXPECT_TRUE(copy.substr(iso.size(), kGap * 2048) == std::string(kGap * 2048, '\0'));
+  EXPECT_TRUE(copy.substr(iso.size() + kGap * 2048) == iso.substr(kSecondFrom * 2048, kSecond * 2048));
 }
 
 // The first block of a data file, as xorriso reports it.

@@ -381,6 +381,39 @@ TEST(DriveBusyTest, OneLongOperationAtATime) {
   EXPECT_TRUE(other.Busy());
 }
 
+// Sizes as the disc command and the backup see them: a DVD's TOC is asked for with LBA
+// addresses, whose sizes MSF cannot hold.
+TEST_F(CdLibOnMediaTest, TocTracksOfCdsAndOfDvdsLargerThanMsfReaches) {
+  const std::string cdIso = Iso();
+  const auto cdBlocks = static_cast<uint32_t>(fs::file_size(cdIso) / 2048);
+  const fs::path bigIso = tree_.Path() / "big.iso";
+  WriteFileBytes(bigIso, "");
+  fs::resize_file(bigIso, uint64_t{2248032} * 2048);  // sparse: no room taken
+  const struct {
+    const char* name;
+    std::string image;
+    MediumType type;
+    uint32_t length;
+  } cases[] = {
+      {"CD-ROM", cdIso, MediumType::CdRom, cdBlocks},
+      {"small DVD-ROM", cdIso, MediumType::DvdRom, cdBlocks},
+      {"DVD-ROM beyond 255 minutes", bigIso.string(), MediumType::DvdRom, 2248032},
+  };
+  for (const auto& c : cases) {
+    const std::string medium = MediumPath(std::string(c.name) + ".medium");
+    WriteMediumFile(medium, MakePressedMedium(medium, c.image, c.type));
+    auto lib = Facade({medium});
+    lib->ListDevices(false);
+    const TDeviceEntry& drive = lib->Devices().Entries[0];
+    TDiscInfo info;
+    ASSERT_TRUE(lib->GetDiscInfo(drive, info)) << c.name;
+    const std::vector<TocTrack> tracks = ReadTocTracks(lib->Context(), drive, IsDvdDiscType(info.DiscType));
+    ASSERT_EQ(tracks.size(), 1u) << c.name;
+    EXPECT_EQ(tracks[0].start, 0u) << c.name;
+    EXPECT_EQ(tracks[0].length, c.length) << c.name;
+  }
+}
+
 TEST(TocTracksTest, TracksEndAtTheNextOneAndStayInsideTheReply) {
   // Header, then descriptors (ADR/control, track, MSF in bytes 5-7).
   const auto toc = [](uint16_t stated, std::initializer_list<std::array<uint8_t, 5>> entries) {

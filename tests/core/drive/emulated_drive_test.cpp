@@ -372,12 +372,23 @@ TEST_F(EmulatedDriveTest, MixedCdFromACueSheetKeepsTrackModesAndAudioAsStored) {
   EXPECT_EQ(toc.data[13], 0x10) << "audio";
   EXPECT_EQ(toc.Be32(16), 450u);
   EXPECT_EQ(toc.Be32(24), 750u) << "lead-out";
+  // Track information counts the gap to the track it leads into; the TOC points past it.
   const DriveAnswer first = TrackInformation(*drive, 1);
-  EXPECT_EQ(first.Be32(24), 450u) << "track 1 reaches to track 2, its gap included";
+  EXPECT_EQ(first.Be32(8), 0u);
+  EXPECT_EQ(first.Be32(24), 300u) << "track 1 ends where track 2's gap begins";
   EXPECT_EQ(first.data[6] & 0x0F, 1);
   const DriveAnswer second = TrackInformation(*drive, 2);
-  EXPECT_EQ(second.Be32(8), 450u);
+  EXPECT_EQ(second.Be32(8), 300u) << "track 2 begins with its gap";
+  EXPECT_EQ(second.Be32(24), 450u);
   EXPECT_EQ(second.data[5] & 0x0C, 0) << "audio";
+  const struct {
+    uint32_t lba;
+    uint8_t track;
+  } byAddress[] = {{0, 1}, {299, 1}, {300, 2}, {449, 2}, {749, 2}};
+  for (const auto& c : byAddress) {
+    const DriveAnswer info = Ask(*drive, {0x52, 0, 0, 0, B(c.lba, 8), B(c.lba, 0), 0, 0, 38, 0}, 38);
+    EXPECT_EQ(info.data[2], c.track) << "LBA " << c.lba;
+  }
 
   const DriveAnswer sound = ReadCd(*drive, 450, 2, 0xF8, 2352);
   ASSERT_TRUE(sound.Good());
