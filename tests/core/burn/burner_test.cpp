@@ -180,7 +180,7 @@ TEST_F(BurnerTest, BinImagesAskWhichModeTheyAreWrittenIn) {
     const bool burned = Burn(Image("disc.BIN", c.bin));
     EXPECT_EQ(burned, c.answer == Answer::Yes);
     EXPECT_EQ(interaction_.Texts(), (std::vector<std::string>{c.question}));
-    ExpectTrayLetGo(true);
+    ExpectTrayLetGo(burned);  // answered No, nothing was written and the tray stays
     if (!burned) {
       EXPECT_TRUE(Sent(0x2A).empty());
       continue;
