@@ -41,7 +41,13 @@ fastest. The speed the drive took is reported as the largest of 2, 4, 8, 12 ...
 40, 48 ... 80x not above it. --test goes through the whole burn with the laser off: the
 disc stays blank. --verify reads the written tracks back and compares them with
 the image, byte for byte for data, sample for sample for audio. The tray is
-unlocked on every way out; it opens at the end only with --eject.
+unlocked on every way out; it opens at the end only with --eject, and only after
+a burn that began writing: a burn refused before (not a blank disc, too small...)
+leaves it where it was. A disc that cannot be written (write protected, a write
+error) ends the burn at once with the drive's reason.
+
+A drive serves one burn, erase, backup or boot image capture at a time: while
+another program uses it, the command is refused at once.
 
 Ctrl-C stops the burn between two writes: the tracks written stay on the disc,
 the last one open.

@@ -72,6 +72,7 @@ int RunCaptureBoot(const CaptureBootOptions& options, TerminalInteraction& inter
   if (drive == nullptr) return kExitFailed;
   drives->SelectDevice(drive);
   const auto token = drives->BeginLongOperation();
+  if (!token) return kExitFailed;
   return Finish(drives->ExtractBootImage(options.output, bar), interaction.ErrorCount(), interaction);
 }
 

@@ -20,9 +20,10 @@ struct EraseOptions {
 constexpr const char* kEraseFooter = R"(A quick erase blanks only the disc's table of contents and the start of its
 first track, so that the disc takes a new burn; the data itself is overwritten by
 the next burn. Only rewritable discs (CD-RW,
-DVD+RW) can be erased: a CD-R or DVD+R is refused by the drive. The command asks
+DVD+RW) can be erased: a CD-R or DVD+R, a write-protected disc or an empty drive
+is refused with the reason, and the tray stays where it was. The command asks
 before it erases (--yes answers yes; without a terminal the answer is no). The
-drive may take minutes; the tray opens at the end.
+drive may take minutes; the tray opens at the end of an erase the drive took.
 
 Exit status: 0 erased; 1 not erased (the answer was no, or the drive refused or
 holds no disc); 2 a wrong command line.

@@ -6,7 +6,12 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
+#include "core/drive/drive_lock.h"
+#include "core/drive/drive_messages.h"
 #include "core/drive/medium_file.h"
+#include "support/drive_holder.h"
 #include "run_cli.h"
 #include "support/image_fixtures.h"
 #include "support/temp_tree.h"
@@ -129,7 +134,7 @@ TEST_F(CliBurnTest, ANonBlankDiscIsRefusedAndTheTrayIsLeftUnlocked) {
   EXPECT_EQ(result.status, 1);
   after = ReadMediumFile(disc);
   EXPECT_FALSE(after.locked);
-  EXPECT_TRUE(after.trayOpen) << "--eject opens it on a failure too";
+  EXPECT_FALSE(after.trayOpen) << "--eject ends a burn that wrote; a refusal leaves the tray";
   EXPECT_TRUE(test::ReadFileBytes(disc + ".sectors") == before);
 }
 
@@ -215,7 +220,36 @@ TEST_F(CliBurnTest, EraseBlanksARewritableDiscOnlyWhenAgreedTo) {
   const std::string once = Blank("once.medium", "cd-r");
   result = Erase(once, {"--yes"});
   EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(Says(result, "Can not erase the disc in " + once + ": a CD-R disc is not rewritable.")) << result.err;
   EXPECT_TRUE(Says(result, "Quick erase finished with error")) << result.err;
+  EXPECT_FALSE(ReadMediumFile(once).trayOpen) << "a refused erase leaves the tray closed";
+}
+
+// This test's process holds the drive; each voluminar-cli run is another process.
+TEST_F(CliBurnTest, ADriveAnotherProcessHoldsIsRefusedAtOnceNamingItAndTheHolder) {
+  const std::string disc = Blank("held.medium", "cd-rw");
+  const DriveLock held = DriveLock::Take(test::DriveAt(DriveKind::Emulated, disc));
+  ASSERT_TRUE(held.Held());
+  const std::string refusal = DriveInUseMessage(disc, static_cast<int>(::getpid()));
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"burn", {"burn", "--emulated", disc, disc, At("source.iso")}},
+      {"erase", {"erase", "--emulated", disc, disc, "--yes"}},
+      {"backup", {"backup", "--emulated", disc, disc, "-o", At("copy.iso")}},
+      {"capture-boot", {"capture-boot", "--emulated", disc, disc, "-o", At("boot.img")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(Says(result, refusal)) << result.err;
+    const Medium after = ReadMediumFile(disc);
+    EXPECT_EQ(after.status, DiscStatus::Empty);
+    EXPECT_FALSE(after.trayOpen);
+    EXPECT_FALSE(after.locked);
+  }
 }
 
 TEST_F(CliBurnTest, WrongCommandLines) {

@@ -10,10 +10,7 @@ namespace voluminar {
 bool TCDLib::BurnImage(const std::string& fileName, Gauge& bar, const BurnOptions& options) {
   if (FCurrent == nullptr || !FContext) return false;
   const std::optional<DriveBusy::Token> busy = BeginLongOperation();
-  if (!busy) {
-    FInteraction.Error(burn::kDriveBusy);
-    return false;
-  }
+  if (!busy) return false;
   Burner burner(*FContext, *FCurrent, FTrackList, FLog, bar);
   return burner.BurnImage(fileName, options);
 }
@@ -21,10 +18,7 @@ bool TCDLib::BurnImage(const std::string& fileName, Gauge& bar, const BurnOption
 bool TCDLib::QuickErase() {
   if (FCurrent == nullptr || !FContext) return false;
   const std::optional<DriveBusy::Token> busy = BeginLongOperation();
-  if (!busy) {
-    FInteraction.Error(burn::kDriveBusy);
-    return false;
-  }
+  if (!busy) return false;
   return QuickEraseDisc(*FContext, *FCurrent, FLog);
 }
 

@@ -34,9 +34,9 @@ class Burner {
   Burner(MmcContext& ctx, const TDeviceEntry& entry, std::vector<burn::TMyTrack>& trackList, BurnLog* log,
          Gauge& bar);
 
-  // Ready check, lock, WriteImageFile, then (on every path out, cancel included) wait until
-  // ready, unlock, progress 0, and the eject options.eject asks for. "Device not ready." when
-  // the drive is not ready at the start (no lock, no eject then).
+  // Ready check, lock, WriteImageFile, then (on every path out, cancel included) unlock and
+  // progress 0; once writing began also the wait until ready and the eject options.eject asks
+  // for. "Device not ready." when the drive is not ready at the start (no lock, no eject then).
   bool BurnImage(const std::string& fileName, const BurnOptions& options);
 
   // Builds the track list by the file's extension (.iso, .bin, .cue) and writes it. False
@@ -56,6 +56,9 @@ class Burner {
   const std::vector<WrittenTrack>& Written() const { return written_; }
 
  private:
+  // The end of every burn past the ready check: see BurnImage.
+  void LetTrayGo(bool eject);
+
   MmcContext& ctx_;
   const TDeviceEntry& entry_;
   std::vector<burn::TMyTrack>& tracks_;
@@ -66,10 +69,13 @@ class Burner {
 
   std::vector<WrittenTrack> written_;
   bool onDvd_ = false;  // as the disc check found the disc
+  std::string dataFile_;  // the file the written tracks came from, for the verify
+  bool writingBegan_ = false;  // a write was sent to the drive in this burn
 };
 
-// Minimal blank of a rewritable disc, then (on every path past the ready check) wait until
-// ready and eject. True when the drive accepted the erase.
+// Minimal blank of a rewritable disc, then wait until ready and eject. True when the drive
+// accepted the erase. A refused erase (no disc, a disc that is not rewritable, the drive's
+// refusal) says why, naming the drive, and leaves the tray alone.
 bool QuickEraseDisc(MmcContext& ctx, const TDeviceEntry& entry, BurnLog* log);
 
 }  // namespace voluminar

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/drive/drive_messages.h"
+
 namespace voluminar::burn {
 
 inline constexpr const char* kDeviceNotReady = "Device not ready.";
-inline constexpr const char* kDriveBusy = "Another drive operation is running.";
+inline constexpr const char* kDriveBusy = kDriveBusyMessage;
 inline constexpr const char* kDiscNotEmpty = "Is not a empty disc.";
 inline constexpr const char* kInsufficientSpace = "Insufficient free disc space.";
 inline constexpr const char* kDvdTrackKinds = "Can not write 'AUDIO' or 'MODE2/2336' tracks into DVD disc.";
@@ -26,6 +28,17 @@ inline constexpr const char* kVerifyPassed = "Verify passed";
 inline constexpr const char* kVerifyCancelled = "Verify cancelled";
 inline constexpr const char* kCannotReadTrackInformation = "Can not read track information.";
 inline constexpr const char* kCannotReadDiscInformation = "Can not read disc information.";
+
+// "Device not ready." with what the drive said about it, when it said something.
+inline std::string NotReadyMessage(const std::string& device, const std::string& cause) {
+  return cause.empty() ? std::string(kDeviceNotReady) : std::string(kDeviceNotReady) + " " + device + ": " + cause + ".";
+}
+inline std::string NotRewritableMessage(const std::string& device, const std::string& discType) {
+  return "Can not erase the disc in " + device + ": a " + discType + " disc is not rewritable.";
+}
+inline std::string EraseRefusedMessage(const std::string& device, const std::string& cause) {
+  return "Can not erase the disc in " + device + ": " + cause + ".";
+}
 
 inline std::string CannotOpenDriveMessage(const std::string& device) { return "Can not open drive " + device; }
 

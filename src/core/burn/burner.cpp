@@ -98,6 +98,7 @@ bool Burner::BurnImage(const std::string& fileName, const BurnOptions& options) 
     return false;
   }
   Lock_Unlock(ctx_, entry_, true);
+  writingBegan_ = false;
   bool done = false;
   try {
     done = WriteImageFile(fileName, options.testWrite);
@@ -107,12 +108,18 @@ bool Burner::BurnImage(const std::string& fileName, const BurnOptions& options) 
     interaction.Error(failure.what());
     done = false;
   }
-  // The tray is let go on every way out, whatever the wait ended with.
-  burn::WaitUntilDriveReady(ctx_, entry_);
+  LetTrayGo(options.eject);
+  return done;
+}
+
+void Burner::LetTrayGo(bool eject) {
+  // A burn refused before its first write leaves the drive as it found it: ready, and the tray
+  // where it was, so that the next try does not meet an open tray.
+  if (writingBegan_) burn::WaitUntilDriveReady(ctx_, entry_);
+  // Let go on every way out, whatever the wait ended with.
   Lock_Unlock(ctx_, entry_, false);
   bar_.SetPosition(0);
-  if (options.eject) Load_Unload(ctx_, entry_, false);
-  return done;
+  if (eject && writingBegan_) Load_Unload(ctx_, entry_, false);
 }
 
 bool Burner::WriteImageFile(const std::string& fileName, bool testWrite) {
@@ -252,6 +259,7 @@ bool Burner::WriteTrack(const std::string& dataFile, std::size_t trackIndex, uin
       interaction.Error(burn::CannotOpenDriveMessage(entry_.DevicePath));
       return false;
     }
+    writingBegan_ = true;
     TDeviceEntry device = entry_;
     device.Handle = handle.Value();
     uint64_t at = offset;

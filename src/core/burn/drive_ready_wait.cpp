@@ -1,8 +1,16 @@
 #include "core/burn/drive_ready_wait.h"
 
+#include "core/drive/sense_text.h"
 #include "core/platform/interaction.h"
 
 namespace voluminar::burn {
+
+namespace {
+// A write-protected disc, a failed recording, a drive that cannot be reached: waiting the
+// whole limit would only hide the failure. ASPI leaves the sense bytes out, so there every
+// answer may still change.
+bool AnswerIsFinal(const MmcContext& ctx) { return ctx.transport.PassThrough() && !WaitMayCure(ctx.last); }
+}  // namespace
 
 bool WaitUntilDriveReady(MmcContext& ctx, const TDeviceEntry& entry) {
   // Both the pauses taken and the clock count: a drive may take long over each answer, and
@@ -11,6 +19,7 @@ bool WaitUntilDriveReady(MmcContext& ctx, const TDeviceEntry& entry) {
   std::chrono::milliseconds paused{0};
   for (;;) {
     if (TestUnitReady(ctx, entry)) return true;
+    if (AnswerIsFinal(ctx)) return false;
     if (ctx.interaction.Cancelled() || paused >= kReadyWaitLimit ||
         std::chrono::steady_clock::now() - started >= kReadyWaitLimit)
       return false;

@@ -7,6 +7,7 @@
 
 #include "core/drive/byte_order.h"
 #include "core/drive/drive_listing.h"
+#include "core/drive/drive_messages.h"
 #include "core/platform/interaction.h"
 
 namespace voluminar {
@@ -71,6 +72,22 @@ int TCDLib::SetWriteSpeed(int speed) {
   if (offset < 0) return -1;
   const uint16_t kilobytes = ReadBigEndian16(&page[static_cast<std::size_t>(offset) + 20]);
   return static_cast<int>(std::lround(kilobytes / 176.5));
+}
+
+std::optional<DriveBusy::Token> TCDLib::BeginLongOperation() {
+  std::optional<DriveBusy::Token> token = FBusy.TryBegin();
+  if (!token) {
+    FInteraction.Error(kDriveBusyMessage);
+    return std::nullopt;
+  }
+  if (FCurrent == nullptr) return token;
+  try {
+    token->Hold(DriveLock::Take(*FCurrent));
+  } catch (const DriveInUse& refusal) {
+    FInteraction.Error(refusal.what());
+    return std::nullopt;
+  }
+  return token;
 }
 
 void TCDLib::RefreshWriteCapabilities() {

@@ -85,8 +85,10 @@ class TCDLib {
   const std::vector<burn::TMyTrack>& TrackList() const { return FTrackList; }
 
   // A long operation (burn, erase, backup, boot image) starts only with a token, which it keeps
-  // until it ends; nothing while another one runs.
-  std::optional<DriveBusy::Token> BeginLongOperation() { return FBusy.TryBegin(); }
+  // until it ends; it holds the selected drive against other processes too. Nothing, after
+  // the box that says so, while another operation of this object runs or another process
+  // holds the drive.
+  std::optional<DriveBusy::Token> BeginLongOperation();
   bool Busy() const { return FBusy.Busy(); }
 
   // For the operations built on the facade: the transport with its message sink.

@@ -2,9 +2,13 @@
 // One long drive operation at a time (burn, erase, backup, boot image capture). Those
 // operations let window events run between drive requests, so a second button click could
 // start another one on the same drive in the middle of the first; each asks for a token first
-// and does not start without one.
+// and does not start without one. Other processes are kept off the drive by the DriveLock the
+// token holds.
 
 #include <optional>
+#include <utility>
+
+#include "core/drive/drive_lock.h"
 
 namespace voluminar {
 
@@ -19,11 +23,15 @@ class DriveBusy {
     Token& operator=(const Token&) = delete;
     ~Token();
 
+    // Keeps the drive's lock until the operation ends.
+    void Hold(DriveLock lock) { drive_ = std::move(lock); }
+
    private:
     friend class DriveBusy;
     explicit Token(bool* busy) : busy_(busy) {}
     void Release();
     bool* busy_ = nullptr;
+    DriveLock drive_;
   };
 
   DriveBusy() = default;

@@ -42,6 +42,11 @@ std::string Write10ErrorMessage(int code, uint32_t lba) {
   return "Write10 error. Code: " + std::to_string(code) + ", LBA: " + std::to_string(lba);
 }
 
+std::string DriveInUseMessage(const std::string& drive, int holder) {
+  return "The drive " + drive + " is in use by another program" +
+         (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) + "; try again once it has finished.";
+}
+
 std::string CloseSessionCallPrefix(const std::string& device, bool closeSession, int track) {
   return "CloseSession('" + device + "', " + std::to_string(closeSession ? 1 : 0) + ", " +
          std::to_string(track) + ")";

@@ -10,6 +10,7 @@ inline constexpr const char* kAdministratorMessage = "You must log on with admin
 inline constexpr const char* kAspiManagerMissingMessage =
     "Can not load ASPI manager, ASPI manager is need for using this function.";
 inline constexpr const char* kScsiManagerMissingMessage = "SCSI-Manager not available.";
+inline constexpr const char* kDriveBusyMessage = "Another drive operation is running.";
 
 // The administrator box: the system's sentence, then how to get read-write access to the
 // optical devices, naming the group that owns them.
@@ -29,6 +30,9 @@ std::string SyncCacheErrorMessage(int code);
 std::string CloseSessionErrorMessage(int code);
 std::string CloseTrackErrorMessage(int code, int track);
 std::string Write10ErrorMessage(int code, uint32_t lba);
+// A drive another process holds for a long operation; holder 0 when its process is not known.
+std::string DriveInUseMessage(const std::string& drive, int holder);
+
 // "CloseSession('%c', %d, %d)": the drive named by its device, the close-session flag, the track.
 std::string CloseSessionCallPrefix(const std::string& device, bool closeSession, int track);
 

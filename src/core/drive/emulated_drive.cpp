@@ -41,6 +41,23 @@ MediumTrack StartedTrack(const InvisibleTrack& next, SectorMode mode, bool cd) {
 constexpr std::size_t kFixedSenseBytes = 18;
 constexpr CheckCondition kInternalFailure{4, 0x44, 0x00};
 
+// What a drive reports when the medium's files cannot take what it records: a file or file
+// system that may not be written is a write-protected disc, a full one a write error.
+CheckCondition RecordingFailure(int error) {
+  switch (error) {
+    case EROFS: case EPERM: case EACCES: return sense::kWriteProtected;
+    case ENOSPC: case EDQUOT: case EFBIG: return sense::kWriteError;
+    default: return kInternalFailure;
+  }
+}
+
+// A medium file without any write permission bit is a write-protected disc. The bits, not
+// access(): root may write any file, but not a disc with its tab set.
+bool WriteProtected(const std::string& mediumFile) {
+  struct stat info {};
+  return ::stat(mediumFile.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
+}
+
 // Identifies one version of the medium file, so that a change made by another drive object
 // (another process, or the same file opened twice) is read before the next command.
 struct FileSignature {
@@ -210,6 +227,7 @@ struct EmulatedDrive::State {
   // Held blocks could not be put into the file: the next command fails, as a drive reports a
   // deferred error.
   bool pendingLost = false;
+  int pendingLostError = 0;  // errno of that failure
 
   ~State() {
     try {
@@ -253,6 +271,7 @@ struct EmulatedDrive::State {
   void Flush() {
     if (pending.empty()) return;
     if (!recording || !WriteAllAt(recording->Get(), pendingAt, pending.data(), pending.size())) {
+      pendingLostError = recording ? errno : 0;
       recording.reset();
       ahead.Drop();
       if (!medium.tracks.empty()) medium.tracks.back().length -= pendingBlocks;
@@ -295,9 +314,12 @@ struct EmulatedDrive::State {
       Save();
   }
 
-  int Recording(const std::string& file) {
-    if (!recording || recordingPath != file) {
-      recording = std::make_unique<FileDescriptor>(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  // fresh: the file starts empty (a blank disc's first track).
+  int Recording(const std::string& file, bool fresh) {
+    if (!recording || recordingPath != file || fresh) {
+      recording.reset();
+      recording = std::make_unique<FileDescriptor>(
+          ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (fresh ? O_TRUNC : 0), 0644));
       recordingPath = file;
     }
     return recording->Get();
@@ -475,6 +497,7 @@ uint32_t EmulatedDrive::State::Write10(const ScsiCommand& command, const uint8_t
   const Medium& m = Seen();
   if (m.drive != DriveModel::Recorder) throw sense::kInvalidOpcode;
   if (IsPressed(m.type)) throw sense::kCannotWriteMedium;
+  if (WriteProtected(path)) throw sense::kWriteProtected;
   if (m.status == DiscStatus::Complete) throw sense::kInvalidWriteAddress;
   const uint32_t lba = Cdb32(command, 2);
   const uint32_t count = Cdb16(command, 7);
@@ -512,32 +535,30 @@ uint32_t EmulatedDrive::State::Write10(const ScsiCommand& command, const uint8_t
     return static_cast<uint32_t>(count * blockLength);
   }
 
+  // A blank disc starts a fresh recording file. The file is opened before the track starts, so
+  // that a file that cannot be written leaves the disc as it was.
+  const bool fresh = !open && medium.tracks.empty();
+  const std::string file = ResolveDataFile(path, open ? medium.tracks.back().dataFile : RecordingFileName());
+  if (fresh) readers.erase(file);
+  const int out = Recording(file, fresh);
+  if (out < 0) {
+    const int error = errno;
+    recording.reset();
+    throw RecordingFailure(error);
+  }
   if (!open) {
     MediumTrack track = StartedTrack(next, mode, cd);
     track.dataFile = RecordingFileName();
     track.offset = static_cast<uint64_t>(next.start) * track.sectorSize;
-    if (medium.tracks.empty()) {
-      // A blank disc starts a fresh recording file.
-      const std::string file = ResolveDataFile(path, track.dataFile);
-      if (::truncate(file.c_str(), 0) != 0 && errno != ENOENT) throw kInternalFailure;
-      readers.erase(file);
-      recording.reset();
-    }
     medium.tracks.push_back(track);
     medium.status = DiscStatus::Appendable;
   }
   MediumTrack& track = medium.tracks.back();
-  const std::string file = ResolveDataFile(path, track.dataFile);
-  const int out = Recording(file);
-  if (out < 0) {
-    recording.reset();
-    throw kInternalFailure;
-  }
   const uint64_t at = track.offset + static_cast<uint64_t>(lba - track.start) * track.sectorSize;
   const std::size_t kept = static_cast<std::size_t>(writeCount) * track.sectorSize;
   if (!pending.empty() && (at != pendingAt + pending.size() || pending.size() + kept > kDriveBufferBytes)) {
     Flush();
-    if (std::exchange(pendingLost, false)) throw kInternalFailure;
+    if (std::exchange(pendingLost, false)) throw RecordingFailure(pendingLostError);
   }
   // A DVD keeps the blocks as they came; a CD sector is made whole.
   const auto makeSectors = [&](uint8_t* into) {
@@ -566,8 +587,9 @@ uint32_t EmulatedDrive::State::Write10(const ScsiCommand& command, const uint8_t
       bytes = sectors.data();
     }
     if (!WriteAllAt(out, at, bytes, kept)) {
+      const int error = errno;
       recording.reset();
-      throw kInternalFailure;
+      throw RecordingFailure(error);
     }
   }
   const bool firstBlocks = track.length == 0;
@@ -582,6 +604,7 @@ uint32_t EmulatedDrive::State::Write10(const ScsiCommand& command, const uint8_t
 void EmulatedDrive::State::Close(const ScsiCommand& command) {
   if (medium.drive != DriveModel::Recorder) throw sense::kInvalidOpcode;
   if (IsPressed(medium.type)) throw sense::kCannotWriteMedium;
+  if (WriteProtected(path)) throw sense::kWriteProtected;
   const uint8_t function = command.cdb[2] & 7;
   const uint32_t number = Cdb16(command, 4);
   if (!simulation) {
@@ -602,10 +625,11 @@ void EmulatedDrive::State::Close(const ScsiCommand& command) {
 void EmulatedDrive::State::Blank(const ScsiCommand& command) {
   if (medium.drive != DriveModel::Recorder) throw sense::kInvalidOpcode;
   if (!IsRewritable(medium.type)) throw sense::kCannotWriteMedium;
+  if (WriteProtected(path)) throw sense::kWriteProtected;
   const uint8_t type = command.cdb[1] & 7;
   if (type > 1) throw sense::kInvalidField;
   const std::string file = ResolveDataFile(path, RecordingFileName());
-  if (::truncate(file.c_str(), 0) != 0 && errno != ENOENT) throw kInternalFailure;
+  if (::truncate(file.c_str(), 0) != 0 && errno != ENOENT) throw RecordingFailure(errno);
   readers.clear();
   recording.reset();
   medium.tracks.clear();
@@ -769,17 +793,19 @@ ScsiOutcome EmulatedDrive::State::Run(const ScsiCommand& command) {
   try {
     // Only a run of writes leaves the open track's length to the memory of this drive.
     if (command.cdb[0] != 0x2A) SaveWrittenBlocks();
-    if (std::exchange(pendingLost, false)) throw kInternalFailure;
+    if (std::exchange(pendingLost, false)) throw RecordingFailure(pendingLostError);
     outcome.transferred = Dispatch(command, buffer, length);
     // A save during the command put pending blocks out, and they did not all go.
-    if (std::exchange(pendingLost, false)) throw kInternalFailure;
+    if (std::exchange(pendingLost, false)) throw RecordingFailure(pendingLostError);
   } catch (const PartialFailure& partial) {
     failed = partial.condition;
     outcome.transferred = partial.transferred;
   } catch (const CheckCondition& condition) {
     failed = condition;
-  } catch (const std::exception&) {
+  } catch (const std::system_error& error) {
     // The medium file or a data file could not be written.
+    failed = RecordingFailure(error.code().value());
+  } catch (const std::exception&) {
     failed = kInternalFailure;
   }
   if (!failed) {

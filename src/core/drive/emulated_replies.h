@@ -39,6 +39,7 @@ constexpr CheckCondition kNoMediumTrayOpen{2, 0x3A, 0x02};
 constexpr CheckCondition kBecomingReady{2, 0x04, 0x01};
 constexpr CheckCondition kUnrecoveredRead{3, 0x11, 0x00};
 constexpr CheckCondition kWriteError{3, 0x0C, 0x00};
+constexpr CheckCondition kWriteProtected{7, 0x27, 0x00};
 }  // namespace sense
 
 Reply InquiryReply(const Medium& medium);

@@ -180,7 +180,7 @@ MediumTrack ParseTrack(Words& words) {
       track.dataFile = words.Take("data file");
       haveFile = !track.dataFile.empty();
     } else if (key == "offset") {
-      track.offset = words.Number("data offset", std::numeric_limits<int64_t>::max());
+      track.offset = words.Number("data offset", kMaxDataOffset);
     } else if (key == "sector") {
       const uint64_t size = words.Number("sector size", 2352);
       if (size != 2048 && size != 2336 && size != 2352) Fail(words.Line(), "sector size must be 2048, 2336 or 2352");

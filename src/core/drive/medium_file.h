@@ -110,6 +110,9 @@ constexpr std::size_t kMaxMediumFileBytes = 1 << 20;
 constexpr std::size_t kMaxMediumTracks = 99;
 constexpr std::size_t kMaxFaultEntries = 1024;
 constexpr uint32_t kMaxMediumBlocks = 0x7FFFFFFF;
+// The largest byte offset of a track's data: far beyond any file, and low enough that an
+// offset plus every block a disc can hold stays a valid file position.
+constexpr uint64_t kMaxDataOffset = uint64_t{1} << 62;
 
 // Parses and checks a medium file's text (the tracks in order, inside the capacity, status
 // and sessions agreeing). Throws MediumFileError.

@@ -5,6 +5,7 @@
 #include "core/drive/byte_order.h"
 #include "core/drive/drive_messages.h"
 #include "core/drive/mmc_request.h"
+#include "core/drive/sense_text.h"
 #include "core/platform/interaction.h"
 
 namespace voluminar {
@@ -43,8 +44,8 @@ namespace {
 constexpr uint32_t kCloseTimeoutSeconds = 360;
 
 // After an immediate close the drive works on its own; it answers TEST UNIT READY again once
-// done. Returns the sense code of the last unready answer when it never became ready in time,
-// 0 once it is ready.
+// done. Returns the sense code of the last unready answer when it never became ready in time
+// or answered what no wait cures, 0 once it is ready.
 uint8_t WaitUntilReady(MmcContext& ctx, const TDeviceEntry& entry) {
   using std::chrono::milliseconds;
   constexpr milliseconds kFirstWait{2000};
@@ -60,7 +61,7 @@ uint8_t WaitUntilReady(MmcContext& ctx, const TDeviceEntry& entry) {
   for (;;) {
     if (TestUnitReady(ctx, entry)) return 0;
     const uint8_t code = DriveErrorCode(ctx, ctx.last);
-    if (paused >= limit || std::chrono::steady_clock::now() - started >= limit)
+    if (!WaitMayCure(ctx.last) || paused >= limit || std::chrono::steady_clock::now() - started >= limit)
       return code != 0 ? code : uint8_t{0x70};
     ctx.interaction.ProcessEvents();
     ctx.pause(kBetweenTries);

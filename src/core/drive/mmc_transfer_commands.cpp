@@ -8,6 +8,7 @@
 #include "core/drive/byte_order.h"
 #include "core/drive/drive_messages.h"
 #include "core/drive/mmc_request.h"
+#include "core/drive/sense_text.h"
 #include "core/platform/interaction.h"
 
 namespace voluminar {
@@ -60,7 +61,8 @@ bool Write10(MmcContext& ctx, const TDeviceEntry& entry, std::span<const uint8_t
   const ScsiOutcome& outcome = Run(ctx, entry, command);
   if (!CallSucceeded(ctx, outcome, "Write10: ")) return false;
   if (const uint8_t code = DriveErrorCode(ctx, outcome); code != 0) {
-    ctx.interaction.Error(Write10ErrorMessage(code, lba));
+    // The code alone does not tell a write-protected disc from a bad block.
+    ctx.interaction.Error(Write10ErrorMessage(code, lba) + " - " + FailureCause(outcome));
     return false;
   }
   return true;

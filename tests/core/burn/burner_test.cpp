@@ -190,7 +190,7 @@ TEST_F(BurnerTest, BinImagesAskWhichModeTheyAreWrittenIn) {
     const bool burned = Burn(Image("disc.BIN", c.bin));
     EXPECT_EQ(burned, c.answer == Answer::Yes);
     EXPECT_EQ(interaction_.Texts(), (std::vector<std::string>{c.question}));
-    ExpectTrayLetGo(true);
+    ExpectTrayLetGo(burned);  // answered No, nothing was written and the tray stays
     if (!burned) {
       EXPECT_TRUE(Sent(0x2A).empty());
       continue;
@@ -277,25 +277,23 @@ TEST_F(BurnerTest, RefusalsComeBeforeAnythingIsWritten) {
     std::function<void()> insert;
     fs::path image;
     std::vector<std::string> boxes;
-    bool trayOpens;
   } cases[] = {
-      {"second session", blank(MediumType::CdR), multiSession, {burn::kMultiSession}, true},
-      {"AUDIO on a DVD+R", blank(MediumType::DvdPlusR), audio, {burn::kDvdTrackKinds}, true},
-      {"MODE2/2336 on a DVD+R", blank(MediumType::DvdPlusR), formless, {burn::kDvdTrackKinds}, true},
-      {"as many sectors as free blocks", blank(MediumType::CdR, 30), iso, {burn::kInsufficientSpace}, true},
-      {"CD-RW with data", [&] { InsertWrittenCdRw(iso); }, iso, {burn::kDiscNotEmpty}, true},
+      {"second session", blank(MediumType::CdR), multiSession, {burn::kMultiSession}},
+      {"AUDIO on a DVD+R", blank(MediumType::DvdPlusR), audio, {burn::kDvdTrackKinds}},
+      {"MODE2/2336 on a DVD+R", blank(MediumType::DvdPlusR), formless, {burn::kDvdTrackKinds}},
+      {"as many sectors as free blocks", blank(MediumType::CdR, 30), iso, {burn::kInsufficientSpace}},
+      {"CD-RW with data", [&] { InsertWrittenCdRw(iso); }, iso, {burn::kDiscNotEmpty}},
       {"time digit above 9", blank(MediumType::CdR), notBcd,
-       {"'1A' is not a valid integer value\r" + notBcd.string() + ": line 5: \"INDEX 01 00:00:1A\""}, true},
+       {"'1A' is not a valid integer value\r" + notBcd.string() + ": line 5: \"INDEX 01 00:00:1A\""}},
       {"cue sheet's data file missing", blank(MediumType::CdR), noData,
-       {"File 'Gone.bin' does not exist.\r" + noData.string() + ": line 1: \"FILE \"Gone.bin\" BINARY\""}, true},
+       {"File 'Gone.bin' does not exist.\r" + noData.string() + ": line 1: \"FILE \"Gone.bin\" BINARY\""}},
       {"cue track starting behind its data file", blank(MediumType::CdR), behindTheEnd,
        {"Operation aborted\r" + behindTheEnd.string() +
         ": line 7: \"INDEX 01 00:01:00\": track 03 starts at sector 75; a track must start before the end of its "
-        "data file (40 sectors)"},
-       true},
-      {"no such file", blank(MediumType::CdR), tree_.Path() / "missing.iso", {}, true},
-      {"another kind of file", blank(MediumType::CdR), Image("disc.img", Pattern(2048, 1)), {}, true},
-      {"empty drive", blank(MediumType::None), iso, {burn::kDeviceNotReady}, false},
+        "data file (40 sectors)"}},
+      {"no such file", blank(MediumType::CdR), tree_.Path() / "missing.iso", {}},
+      {"another kind of file", blank(MediumType::CdR), Image("disc.img", Pattern(2048, 1)), {}},
+      {"empty drive", blank(MediumType::None), iso, {burn::kDeviceNotReady}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,7 +302,9 @@ TEST_F(BurnerTest, RefusalsComeBeforeAnythingIsWritten) {
     EXPECT_FALSE(Burn(c.image));
     EXPECT_EQ(interaction_.Texts(), c.boxes);
     EXPECT_TRUE(Sent(0x2A).empty()) << "nothing written";
-    ExpectTrayLetGo(c.trayOpens);
+    // The eject asked for is an end of a burn; a refusal leaves the tray where it was, so the
+    // next try does not meet "Device not ready.".
+    ExpectTrayLetGo(false);
   }
   // One block more and the same image fits.
   InsertBlank(MediumType::CdR, 31);
@@ -406,7 +406,7 @@ TEST_F(BurnerTest, ARefusedTrackInformationSaysSo) {
     EXPECT_FALSE(Burn(Image("disc.iso", Pattern(20 * 2048, 25)), options));
     EXPECT_EQ(interaction_.Texts(), std::vector<std::string>{burn::kCannotReadTrackInformation});
     EXPECT_TRUE(Sent(0x2A).empty());
-    ExpectTrayLetGo(true);
+    ExpectTrayLetGo(false);
   }
 }
 

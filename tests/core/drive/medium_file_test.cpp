@@ -126,6 +126,10 @@ TEST(MediumFile, FilesNoDiscCouldBeAreRefusedWithTheReason) {
       {head + "status appendable\nclosed-sessions 1\ntrack 1 session 1 mode1 start 10 pregap 5 length 1 file a "
               "offset 100 sector 2048\n",
        "before the start of its data file"},
+      // An offset so large that the byte of any block past it overflows a file position.
+      {head + "status appendable\nclosed-sessions 1\ntrack 1 session 1 mode1 start 0 length 1 file a "
+              "offset 9223372036854775807 sector 2048\n",
+       "line 6: data offset must be a number up to 4611686018427387904"},
       {"voluminar-medium 1\ntype cd-rom\ncapacity 10\n", "a pressed disc is complete"},
       {head + "fault unreadable 9 3\n", "a block range"},
       {head + "fault refuse zz\n", "opcode (hex)"},

@@ -85,7 +85,13 @@ std::vector<MessageCase> MessageCases() {
          std::vector<uint8_t> data(2048);
          return Write10(f.ctx, f.entry, data, 500, 1, 2048);
        },
-       Refused(0x03, 0x0C), false, {"Write10 error. Code: 112, LBA: 500"}},
+       Refused(0x03, 0x0C), false, {"Write10 error. Code: 112, LBA: 500 - write error (sense 3/0C/00)"}},
+      {"Write10WriteProtected",
+       [](Fixture& f) {
+         std::vector<uint8_t> data(2048);
+         return Write10(f.ctx, f.entry, data, 0, 1, 2048);
+       },
+       Refused(0x07, 0x27), false, {"Write10 error. Code: 112, LBA: 0 - the disc is write protected (sense 7/27/00)"}},
       {"Read10CallFailed",
        [](Fixture& f) {
          std::vector<uint8_t> data(2048);
@@ -239,6 +245,30 @@ TEST(CloseSession, GivesUpWhenTheDriveStaysBusyPastItsTimeOut) {
   EXPECT_EQ(f.Errors(), (std::vector<std::string>{"Close Track error. Code: 112, Track: 2"}));
   EXPECT_GE(f.pause.total, std::chrono::seconds(360));
   EXPECT_LT(f.pause.total, std::chrono::seconds(361));
+}
+
+// A disc gone, a write error, a broken drive: no wait cures them, so none is taken beyond the
+// first one every close begins with.
+TEST(CloseSession, GivesUpAtOnceOnAnAnswerNoWaitCures) {
+  const struct {
+    const char* name;
+    ScsiOutcome answer;
+  } cases[] = {
+      {"no disc", Refused(0x02, 0x3A)},
+      {"write error", Refused(0x03, 0x0C)},
+      {"hardware error", Refused(0x04, 0x44)},
+      {"drive gone", CallFailed(ENODEV)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.transport.Reply(Good(0));  // the close
+    f.transport.Reply(c.answer);  // TUR
+    f.transport.Reply(Good(0));  // its mechanism status
+    EXPECT_FALSE(CloseSession(f.ctx, f.entry, false, 2));
+    EXPECT_EQ(f.pause.pauses, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(2000)}));
+    EXPECT_EQ(f.interaction.eventPumps, 0);
+  }
 }
 
 TEST(CloseSession, AspiReturnsOnceTheRequestCompleted) {
