@@ -30,7 +30,8 @@ with the sync pattern, Mode 1 or Mode 2 as its first header says, else 2048-byte
 blocks; the command asks which it takes, and --yes answers yes), or a .cue sheet
 with its BINARY data files (data, audio and mixed tracks; one session), read as
 'info' reads it: text lines are passed over, and INDEX 00 or PREGAP set the pause
-in front of an audio track. A refused sheet is named with the line and why. Raw
+in front of an audio track (a gap in the file that holds sound is burned as the first
+sectors of its track instead, so none of it is lost). A refused sheet is named with the line and why. Raw
 Mode 2 sectors are written whole, each with its own sub-header. The disc must be
 blank and larger than the image; a DVD takes no audio or Mode 2 (2336) tracks. Each track is written at once and
 closed, then the session, which closes the disc. A rewritable disc that holds

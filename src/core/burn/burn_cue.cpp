@@ -1,6 +1,8 @@
 #include "core/burn/burn_cue.h"
 
 #include <algorithm>
+#include <array>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -32,6 +34,30 @@ uint16_t AudioPauseOf(const voluminar::TMyTrack& read) {
   return static_cast<uint16_t>(std::min<int64_t>(gap, std::numeric_limits<uint16_t>::max()));
 }
 
+// Whether the gap in front of an audio track, as its file holds it, is anything but digital
+// silence (a hidden track, applause running on): a pause the drive writes would lose it.
+uint64_t GapBytes(const voluminar::TMyTrack& read) {
+  const uint64_t sectorBytes = read.SectorBytes != 0 ? read.SectorBytes : 2352;
+  return uint64_t{static_cast<uint32_t>(std::max(read.Pregap, 0))} * sectorBytes;
+}
+
+bool GapHoldsSound(const voluminar::TMyTrack& read) {
+  const uint64_t gapBytes = GapBytes(read);
+  if (gapBytes == 0) return false;
+  if (read.FileOffset < gapBytes) return false;
+  std::ifstream in(read.DataFile, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(read.FileOffset - gapBytes));
+  std::array<char, 64 * 1024> buffer;
+  for (uint64_t left = gapBytes; left > 0 && in;) {
+    const auto wanted = static_cast<std::streamsize>(std::min<uint64_t>(left, buffer.size()));
+    in.read(buffer.data(), wanted);
+    const auto got = in.gcount();
+    if (std::any_of(buffer.data(), buffer.data() + got, [](char c) { return c != 0; })) return true;
+    left -= static_cast<uint64_t>(got);
+  }
+  return false;
+}
+
 TMyTrack BurnTrackOf(const voluminar::TMyTrack& read) {
   TMyTrack track;
   track.Session = read.Session;
@@ -42,7 +68,14 @@ TMyTrack BurnTrackOf(const voluminar::TMyTrack& read) {
   track.Length = static_cast<uint32_t>(std::max(read.Length, 0));
   track.DataFile = read.DataFile;
   track.FileOffset = read.FileOffset;
-  if (track.Mode == BurnMode::Audio) track.AudioPause = AudioPauseOf(read);
+  if (track.Mode != BurnMode::Audio) return track;
+  if (GapHoldsSound(read)) {
+    // Its sound is burned as the track's first sectors: every byte of the image reaches the disc.
+    track.FileOffset -= GapBytes(read);
+    track.Length += static_cast<uint32_t>(read.Pregap);
+  } else {
+    track.AudioPause = AudioPauseOf(read);
+  }
   return track;
 }
 

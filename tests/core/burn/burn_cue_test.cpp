@@ -153,6 +153,23 @@ TEST_F(BurnCueTest, TracksLieWhereTheSheetPutsThem) {
   }
 }
 
+// A gap that holds sound (a hidden track, applause running on) would be lost as a pause the
+// drive writes: its sectors are burned as the first of their track, silence or not after.
+TEST_F(BurnCueTest, AGapHoldingSoundIsBurnedWithItsTrack) {
+  using enum BurnMode;
+  std::string bytes(300 * kRaw, '\0');
+  bytes[200 * kRaw + 7] = 1;  // one sample in track 2's gap, sectors 150..224
+  tree.File("image.bin", bytes);
+  ASSERT_TRUE(Load({"FILE \"image.bin\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00", "TRACK 02 AUDIO",
+                    "INDEX 00 00:02:00", "INDEX 01 00:03:00", "TRACK 03 AUDIO", "INDEX 00 00:03:25",
+                    "INDEX 01 00:03:50"}))
+      << testing::PrintToString(interaction.Texts());
+  EXPECT_EQ(Tracks(), (std::vector<TrackView>{{1, Audio, 0, 0, 0, 150, "image.bin", 0, 150},
+                                              {1, Audio, 0, 3, 0, 100, "image.bin", 150 * kRaw, 150},
+                                              {1, Audio, 0, 3, 0x50, 25, "image.bin", 275 * kRaw, 25}}));
+  EXPECT_EQ(total, 275u);
+}
+
 TEST_F(BurnCueTest, NinetyNineTracksAreTheMost) {
   Sized("image.bin", 100000 * kRaw);
   std::vector<std::string> lines = {"FILE image.bin BINARY"};

@@ -1,6 +1,7 @@
 // Cue sheets as rippers write them, burned onto the emulated recorder with the verify: each
 // track is recorded from where its INDEX 01 lies in its data file, a gap in the file is not
-// burned as the end of the track before it, and the pause the sheet gives goes to the drive.
+// burned as the end of the track before it: a silent one is the pause sent to the drive, one that
+// holds sound is burned as the first sectors of its own track.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@ TEST_F(BurnRipperSheetTest, SheetsBurnAndReadBackTrackForTrack) {
   const std::string data = Mode1Sectors(Pattern(30 * 2048, 1));
   const std::string song1 = Pattern(20 * kRaw, 2), song2 = Pattern(25 * kRaw, 3), song3 = Pattern(12 * kRaw, 4);
   const std::string gap2 = Pattern(15 * kRaw, 5), gap3 = Pattern(7 * kRaw, 6);
+  const std::string silence2(15 * kRaw, '\0'), silence3(7 * kRaw, '\0');
   const std::string cooked = Pattern(30 * 2048, 7);
   const std::string xa = MixedFormSectors(24, 8);
   const std::string file = "FILE \"disc.bin\" BINARY";
@@ -59,8 +61,8 @@ TEST_F(BurnRipperSheetTest, SheetsBurnAndReadBackTrackForTrack) {
         "    TITLE \"Song\"", "    PERFORMER \"Someone\"", "    SONGWRITER \"Someone Else\"", "    FLAGS DCP PRE",
         "    ISRC USRC17607839", "    REM COMMENT \"made by hand\"", "    INDEX 01 00:00:30"},
        {{Mode1, "disc.bin", 0, 30, 2352, 0}, {Audio, "disc.bin", 30 * kRaw, 20, 2352, 150}}},
-      {"INDEX 00 gaps in one file",
-       {{"disc.bin", song1 + gap2 + song2 + gap3 + song3}},
+      {"silent INDEX 00 gaps in one file",
+       {{"disc.bin", song1 + silence2 + song2 + silence3 + song3}},
        {file, "TRACK 01 AUDIO", "INDEX 01 00:00:00", "TRACK 02 AUDIO", "INDEX 00 00:00:20", "INDEX 01 00:00:35",
         "TRACK 03 AUDIO", "INDEX 00 00:00:60", "INDEX 01 00:00:67"},
        {{Audio, "disc.bin", 0, 20, 2352, 150},
@@ -70,13 +72,13 @@ TEST_F(BurnRipperSheetTest, SheetsBurnAndReadBackTrackForTrack) {
        {{"disc.bin", data + song1}},
        {file, "TRACK 01 MODE1/2352", "INDEX 01 00:00:00", "TRACK 02 AUDIO", "PREGAP 00:01:00", "INDEX 01 00:00:30"},
        {{Mode1, "disc.bin", 0, 30, 2352, 0}, {Audio, "disc.bin", 30 * kRaw, 20, 2352, 75}}},
-      {"a data file a track, gaps at the start of each",
+      {"a data file a track, gaps of sound at the start of each",
        {{"01.bin", data}, {"02.bin", gap2 + song2}, {"03.bin", gap3 + song3}},
        {"FILE \"01.bin\" BINARY", "TRACK 01 MODE1/2352", "INDEX 01 00:00:00", "FILE \"02.bin\" BINARY",
         "TRACK 02 AUDIO", "INDEX 00 00:00:00", "INDEX 01 00:00:15", "FILE \"03.bin\" BINARY", "TRACK 03 AUDIO",
         "INDEX 00 00:00:00", "INDEX 01 00:00:07"},
-       {{Mode1, "01.bin", 0, 30, 2352, 0}, {Audio, "02.bin", 15 * kRaw, 25, 2352, 15},
-        {Audio, "03.bin", 7 * kRaw, 12, 2352, 7}}},
+       {{Mode1, "01.bin", 0, 30, 2352, 0}, {Audio, "02.bin", 0, 40, 2352, 150},
+        {Audio, "03.bin", 0, 19, 2352, 150}}},
       {"INDEX 02 and POSTGAP keep the track whole",
        {{"disc.bin", song1 + song2}},
        {file, "TRACK 01 AUDIO", "INDEX 01 00:00:00", "INDEX 02 00:00:10", "POSTGAP 00:00:30", "TRACK 02 AUDIO",
@@ -89,7 +91,7 @@ TEST_F(BurnRipperSheetTest, SheetsBurnAndReadBackTrackForTrack) {
       {"mixed-form Mode 2 then audio with its gap",
        {{"disc.bin", xa + gap3 + song1}},
        {file, "TRACK 01 MODE2/2352", "INDEX 01 00:00:00", "TRACK 02 AUDIO", "INDEX 00 00:00:24", "INDEX 01 00:00:31"},
-       {{Mode2, "disc.bin", 0, 24, 2352, 0}, {Audio, "disc.bin", 31 * kRaw, 20, 2352, 7}}},
+       {{Mode2, "disc.bin", 0, 24, 2352, 0}, {Audio, "disc.bin", 24 * kRaw, 27, 2352, 150}}},
   };
   for (const RipperCase& c : cases) {
     SCOPED_TRACE(c.name);
