@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/burn/burn_messages.h"
 #include "core/drive/byte_order.h"
 #include "core/drive/medium_create.h"
 #include "core/drive/medium_file.h"
@@ -417,16 +418,19 @@ class BurnWindowTest : public QObject {
     f.boxes.answer = Answer::Yes;
     window.Button1->click();
     const Medium after = ReadMediumFile(path);
-    QCOMPARE(f.Boxes(), QStringList{kEraseQuestion});
     if (erased) {
+      QCOMPARE(f.Boxes(), QStringList{kEraseQuestion});
       QCOMPARE(Log(window), QStringList({"I:Starting quick erase ...", "I:Quick erase finished successfully"}));
       QVERIFY(after.status == DiscStatus::Empty);
       QVERIFY(after.tracks.empty());
     } else {
-      QCOMPARE(Log(window), QStringList({"I:Starting quick erase ...", "E:Quick erase finished with error"}));
+      // A written CD-R shows as a CD-ROM; it is refused with the reason before anything is
+      // sent, and the tray stays where it was.
+      QCOMPARE(f.Boxes(), QStringList({kEraseQuestion, "E:" + QString::fromStdString(burn::NotRewritableMessage(path, "CD-ROM"))}));
+      QCOMPARE(Log(window), QStringList({"E:Quick erase finished with error"}));
       QCOMPARE(after.tracks.size(), std::size_t{1});
     }
-    QVERIFY(after.trayOpen);
+    QCOMPARE(after.trayOpen, erased);
     QVERIFY(!after.locked);
     QVERIFY(AllEnabled(DriveControls(window), true));
   }
