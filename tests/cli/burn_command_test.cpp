@@ -158,7 +158,8 @@ TEST_F(CliBurnTest, ABinIsWrittenOnlyOnceItsReadingIsAgreedTo) {
 TEST_F(CliBurnTest, ASheetAsARipperWritesItBurnsAndABrokenOneIsNamedByLine) {
   const std::string iso = test::ReadFileBytes(At("source.iso"));
   const uint64_t dataSectors = iso.size() / 2048;
-  test::WriteFileBytes(At("rip.bin"), iso + std::string(200 * 2352, '\x11'));
+  // The song's gap in the file is silence: the drive writes it as the pause.
+  test::WriteFileBytes(At("rip.bin"), iso + std::string(150 * 2352, '\0') + std::string(50 * 2352, '\x11'));
   const std::vector<std::string> ripped = {
       "REM GENRE Misc", "PERFORMER \"Someone\"", "TITLE \"A Disc\"", "FILE \"rip.bin\" BINARY",
       "  TRACK 01 MODE1/2048", "    TITLE \"Data\"", "    INDEX 01 00:00:00", "  TRACK 02 AUDIO", "    FLAGS DCP",
