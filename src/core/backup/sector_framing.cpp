@@ -57,16 +57,6 @@ std::size_t ParityStart(const uint8_t* sector) {
   return 0;
 }
 
-void FinishForm1(uint8_t* sector) {
-  ComputeEdc(sector, 2);
-  // Form 1 parity leaves the address out.
-  uint8_t header[4];
-  std::memcpy(header, sector + 12, sizeof header);
-  std::memset(sector + 12, 0, sizeof header);
-  ComputeEcc(sector);
-  std::memcpy(sector + 12, header, sizeof header);
-}
-
 }  // namespace
 
 std::array<uint8_t, 4> MakeSectorHeader(uint32_t lba, uint8_t mode) {
@@ -139,7 +129,7 @@ void RebuildFakedSector(uint8_t* sector, uint32_t lba, uint8_t fallbackMode) {
   if (IsForm2(sector))
     WriteLittleEndian32(sector + kForm2EdcAt, EdcUpdate(sector + 16, kForm2EdcAt - 16));
   else
-    FinishForm1(sector);
+    FinishMode2Form1Sector(sector);
 }
 
 }  // namespace voluminar

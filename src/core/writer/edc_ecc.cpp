@@ -376,6 +376,10 @@ void MakeMode2Form1Sector(uint8_t* sector, uint32_t block, const uint8_t* userDa
   WriteSyncAndHeader(sector, block, 2);
   std::memcpy(sector + 16, kDataSubHeader, sizeof kDataSubHeader);
   FillUserData(sector + 24, userData);
+  FinishMode2Form1Sector(sector);
+}
+
+void FinishMode2Form1Sector(uint8_t* sector) {
   ComputeEdc(sector, 2);
   // Form 1 parity leaves the address out: it does not depend on where the sector lies.
   uint8_t header[4];

@@ -36,5 +36,7 @@ void MakeMode1Sector(uint8_t* sector, uint32_t block, const uint8_t* userData);
 // CD-ROM XA Mode 2 Form 1 with the sub-header of a plain data sector (file 0, channel 0,
 // submode data, coding 0), the form a Mode 2 track's filler sectors take.
 void MakeMode2Form1Sector(uint8_t* sector, uint32_t block, const uint8_t* userData);
+// EDC and ECC of a Mode 2 Form 1 sector whose sync, header, sub-header and user data are in place.
+void FinishMode2Form1Sector(uint8_t* sector);
 
 }  // namespace voluminar
