@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/drive/disc_info.h"
 #include "core/drive/drive_listing.h"
 #include "core/drive/mmc_commands.h"
 #include "core/drive/scsi_transport.h"
@@ -65,6 +66,8 @@ void RunEveryCommand(MmcContext& ctx) {
   ReadDiscInformation(ctx, entry, buffer);
   GetProfile(ctx, entry);
   for (uint8_t format : {0, 1, 2, 4}) ReadTOC(ctx, entry, buffer, format);
+  // The track list a CD (MSF addresses) and a DVD (LBA addresses) are read into.
+  for (bool dvd : {false, true}) ReadTocTracks(ctx, entry, dvd);
   ReadTrackInformation(ctx, entry, 1, buffer);
   ReadDvdStructure(ctx, entry, std::span(buffer).first(kDvdStructureLength));
   ModeSense10(ctx, entry, buffer, 25, 0x05);
