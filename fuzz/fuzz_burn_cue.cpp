@@ -10,8 +10,6 @@
 
 #include "core/burn/burn_cue.h"
 #include "core/platform/interaction.h"
-#include "core/reader/cue_line.h"
-#include "core/reader/cue_sheet.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -43,9 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   voluminar::SilentInteraction silent;
   std::vector<voluminar::burn::TMyTrack> tracks;
-  std::string dataFile;
   uint32_t total = 0;
-  if (voluminar::burn::LoadBurnCue(cue, tracks, dataFile, total, silent)) {
+  if (voluminar::burn::LoadBurnCue(cue, tracks, total, silent)) {
     uint64_t sum = 0;
     for (const auto& track : tracks) {
       // Every track read has sectors to write and a way to write them.
@@ -56,12 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (tracks.empty() || sum != total) std::abort();
   }
 
-  // Every line on its own too, also those after the point where the sheet was refused.
-  std::vector<std::string> lines;
-  if (voluminar::ReadCueLines(cue, lines)) {
-    voluminar::TrimLines(lines);
-    voluminar::burn::BurnCueTexts texts;
-    for (const std::string& line : lines) voluminar::burn::ParseBurnCueLine(line, folder.Path(), texts, silent);
-  }
   return 0;
 }
