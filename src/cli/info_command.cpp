@@ -95,9 +95,9 @@ std::string Printable(std::string text) {
 std::string JolietText(const TCindervale& project, VolumeText field) {
   const VolumeField where = kVolumeFields[field];
   const std::string bytes(reinterpret_cast<const char*>(project.FSvd.data() + where.position), where.width);
-  std::u16string units = BigEndianToUcs2(bytes);
+  std::u16string units = BigEndianToUtf16(bytes);
   units.resize(std::min(units.size(), units.find(u'\0')));
-  return project.Codec().FromUcs2(units);
+  return project.Codec().FromUtf16(units);
 }
 
 std::string Msf(const TMyTrack& track) {

@@ -61,7 +61,7 @@ Examples:
 int main(int argc, char** argv) {
   using namespace voluminar::cli;
   voluminar::PreferHugeHeapPages();
-  // Names and texts are in the locale's character set, as the user's terminal shows them.
+  // The terminal's character set decides how names are escaped when shown; names are UTF-8.
   std::setlocale(LC_CTYPE, "");
 
   CLI::App app{kDescription, kProgramName};

@@ -1,6 +1,6 @@
 #pragma once
 // The process-wide references of the desktop app, and the bridge between Qt's text and the
-// engine's (the locale's character set, UTF-8 in practice).
+// engine's (UTF-8, whatever the locale says).
 
 #include <QString>
 #include <string>
@@ -17,10 +17,10 @@ inline TCindervale* Project = nullptr;
 // The executable's folder, ending in "/". The settings file and the help file are there.
 inline QString AppFolder;
 
-inline std::string ToEngine(const QString& text) { return text.toLocal8Bit().toStdString(); }
+inline std::string ToEngine(const QString& text) { return text.toUtf8().toStdString(); }
 
 inline QString FromEngine(const std::string& text) {
-  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace voluminar::ui

@@ -56,8 +56,8 @@ const char kBootFilter[] =
     "Boot images(*.btf *.img *.ima *.flp *.bin);;Boot image files(*.btf);;"
     "Floppy and hard-disk images(*.img *.ima *.flp *.bin);;All files(*)";
 
-// A Joliet name (UCS-2 big-endian) as text. Qt's strings are UTF-16 already, so the units are
-// taken as they are: no trip through the locale's character set for every item of a long list.
+// A Joliet name (UTF-16 big-endian) as text. Qt's strings are UTF-16 already, so the units are
+// taken as they are: no trip through UTF-8 for every item of a long list.
 QString JolietText(const TDynaArray& name) {
   QString text(static_cast<qsizetype>(name.size() / 2), Qt::Uninitialized);
   QChar* out = text.data();

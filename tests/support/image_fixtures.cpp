@@ -85,7 +85,7 @@ std::string RecordName(const TextCodec& codec, const std::string& image, uint64_
   const std::size_t length = static_cast<uint8_t>(image.at(offset + kRecordNameLength));
   const std::string identifier = image.substr(offset + 33, length);
   if (!joliet) return WithoutVersion(identifier);
-  return WithoutVersion(codec.FromUcs2(BigEndianToUcs2(identifier)));
+  return WithoutVersion(codec.FromUtf16(BigEndianToUtf16(identifier)));
 }
 
 // Offset of the record named name among the records of a directory extent.
@@ -335,7 +335,7 @@ std::string FileFromImage(const TCindervale& project, const TDirRec& node) {
 
 uint64_t RecordOffset(const fs::path& image, const std::string& path, bool joliet) {
   const std::string bytes = ReadFileBytes(image);
-  const TextCodec codec("UTF-8");
+  const TextCodec codec;
   uint64_t record = DescriptorOffset(bytes, joliet) + kRootRecordPosition;
   for (const std::string& part : PathParts(path))
     record = FindInDirectory(codec, bytes, Le32(bytes, record + kRecordExtent), Le32(bytes, record + kRecordDataLength),

@@ -12,7 +12,7 @@
 
 namespace voluminar {
 
-// Identifier bytes: ISO names in the locale's text, Joliet names UCS-2 big-endian.
+// Identifier bytes: ISO names in UTF-8, Joliet names UTF-16 big-endian.
 using TDynaArray = std::string;
 using TDynaByteArray = std::vector<uint8_t>;
 

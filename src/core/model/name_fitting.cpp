@@ -134,7 +134,7 @@ class EarlierNames {
 }  // namespace
 
 std::size_t NameMeasure::Length(std::string_view text) const {
-  return unit_ == Unit::Bytes ? text.size() : codec_.Ucs2Length(text);
+  return unit_ == Unit::Bytes ? text.size() : codec_.Utf16Length(text);
 }
 
 std::string NameMeasure::Cut(std::string_view text, std::size_t maxLength) const {
@@ -215,7 +215,7 @@ std::size_t FitIsoNames(const TextCodec& codec, std::vector<std::string>& list, 
 std::size_t FitJolietNames(const TextCodec& codec, std::vector<std::string>& list, uint8_t level) {
   if (level != kJolietStandard && level != kJolietExtended) return 0;
   const std::size_t total = level == kJolietStandard ? kJolietStandardLength : kJolietExtendedLength;
-  const NameMeasure measure(codec, NameMeasure::Unit::Ucs2Units);
+  const NameMeasure measure(codec, NameMeasure::Unit::Utf16Units);
   const std::vector<std::string> versions = TakeOffVersions(list);
   SiblingNames names(std::move(list));
   // Joliet keeps letter case, so "a.txt" and "A.TXT" both stay; only equal names collide.

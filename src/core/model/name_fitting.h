@@ -27,11 +27,11 @@ constexpr std::size_t kIsoLevel2Length = 31;
 constexpr std::size_t kJolietStandardLength = 64;
 constexpr std::size_t kJolietExtendedLength = 110;
 
-// How a limit counts a name: ISO names in bytes, Joliet names in UCS-2 units.
+// How a limit counts a name: ISO names in bytes, Joliet names in UTF-16 units.
 // Cuts never end inside a character.
 class NameMeasure {
  public:
-  enum class Unit { Bytes, Ucs2Units };
+  enum class Unit { Bytes, Utf16Units };
   NameMeasure(const TextCodec& codec, Unit unit) : codec_(codec), unit_(unit) {}
   std::size_t Length(std::string_view text) const;
   std::string Cut(std::string_view text, std::size_t maxLength) const;

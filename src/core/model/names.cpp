@@ -6,7 +6,7 @@
 namespace voluminar {
 namespace {
 
-// UCS-2 units of a Joliet name up to its first zero unit.
+// UTF-16 units of a Joliet name up to its first zero unit.
 std::u16string_view UpToZero(const std::u16string& units) {
   const std::size_t end = units.find(u'\0');
   return std::u16string_view(units).substr(0, end);
@@ -34,18 +34,18 @@ std::size_t VersionSuffixStart(std::string_view name) {
 
 bool TextToJolietName(const TextCodec& codec, std::string_view text, TDynaArray& name) {
   if (text.empty()) return false;
-  name = Ucs2ToBigEndian(codec.ToUcs2(text, kMaxTextToJolietChars));
+  name = Utf16ToBigEndian(codec.ToUtf16(text, kMaxTextToJolietChars));
   return true;
 }
 
 bool JolietToIsoName(const TextCodec& codec, const TDynaArray& name, TDynaArray& isoName) {
   if (!IsJolietByteCount(name.size())) return false;
-  const std::u16string units = BigEndianToUcs2(name);
+  const std::u16string units = BigEndianToUtf16(name);
   if (units.front() == u'\0') {
     isoName.assign(1, '\0');
     return true;
   }
-  isoName = AsciiUpper(codec.FromUcs2(UpToZero(units)));
+  isoName = AsciiUpper(codec.FromUtf16(UpToZero(units)));
   return true;
 }
 
@@ -55,7 +55,7 @@ bool IsoToJolietName(const TextCodec& codec, const TDynaArray& isoName, TDynaArr
     name.assign(2, '\0');
     return true;
   }
-  name = Ucs2ToBigEndian(codec.ToUcs2(WithoutSeparatorDot(isoName), kMaxIsoToJolietChars));
+  name = Utf16ToBigEndian(codec.ToUtf16(WithoutSeparatorDot(isoName), kMaxIsoToJolietChars));
   return true;
 }
 
@@ -72,8 +72,8 @@ bool NameToString(const TextCodec& codec, const TDynaArray& name, int mode, std:
       text.clear();
       return true;
     }
-    const std::u16string units = BigEndianToUcs2(name);
-    text = codec.FromUcs2(UpToZero(units));
+    const std::u16string units = BigEndianToUtf16(name);
+    text = codec.FromUtf16(UpToZero(units));
   }
   return true;
 }
@@ -85,8 +85,8 @@ bool JolietNameToUpperText(const TextCodec& codec, const TDynaArray& name, std::
   return true;
 }
 
-void AnsiToUcs2Be(const TextCodec& codec, std::string_view text, uint8_t* field, std::size_t widthBytes) {
-  const std::string bytes = Ucs2ToBigEndian(codec.ToUcs2(text, widthBytes / 2));
+void TextToUtf16Be(const TextCodec& codec, std::string_view text, uint8_t* field, std::size_t widthBytes) {
+  const std::string bytes = Utf16ToBigEndian(codec.ToUtf16(text, widthBytes / 2));
   std::memcpy(field, bytes.data(), bytes.size());
 }
 

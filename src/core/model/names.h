@@ -1,6 +1,6 @@
 #pragma once
 // The two names every node carries, and their conversions between text and disc bytes.
-// Text is the locale's (see TextCodec); Joliet names are UCS-2 big-endian without terminator;
+// Text is UTF-8 (see TextCodec); Joliet names are UTF-16 big-endian without terminator;
 // ISO names are the text's bytes with a-z upper-cased. Each conversion returns false and
 // leaves its output as it was when the input cannot be converted.
 
@@ -30,9 +30,9 @@ bool IsoToJolietName(const TextCodec& codec, const TDynaArray& isoName, TDynaArr
 bool TextToIsoName(std::string_view text, TDynaArray& isoName);
 bool NameToString(const TextCodec& codec, const TDynaArray& name, int mode, std::string& text);
 bool JolietNameToUpperText(const TextCodec& codec, const TDynaArray& name, std::string& text);
-// Writes text as UCS-2 big-endian into a descriptor field of widthBytes bytes: at most
+// Writes text as UTF-16 big-endian into a descriptor field of widthBytes bytes: at most
 // widthBytes / 2 characters; the rest of the field is left as it is.
-void AnsiToUcs2Be(const TextCodec& codec, std::string_view text, uint8_t* field, std::size_t widthBytes);
+void TextToUtf16Be(const TextCodec& codec, std::string_view text, uint8_t* field, std::size_t widthBytes);
 
 // NameLen is one byte; a longer name is fitted before it is written.
 inline uint8_t NameLenOf(const TDynaArray& name) {

@@ -17,10 +17,10 @@ void PutText(const TextCodec& codec, TVolumeDescriptor& pvd, VolumeText field, c
   std::memcpy(pvd.data() + f.position, text.data(), length);
 }
 
-void PutUcs2Text(const TextCodec& codec, TVolumeDescriptor& svd, VolumeText field, const std::string& text) {
+void PutUtf16Text(const TextCodec& codec, TVolumeDescriptor& svd, VolumeText field, const std::string& text) {
   const VolumeField f = kVolumeFields[field];
   std::fill_n(svd.begin() + f.position, f.width, 0);
-  AnsiToUcs2Be(codec, text, svd.data() + f.position, f.width);
+  TextToUtf16Be(codec, text, svd.data() + f.position, f.width);
 }
 
 }  // namespace
@@ -53,10 +53,10 @@ bool ResetVolumeSettings(const TextCodec& codec, TVolumeDescriptor& pvd, TVolume
 
   svd = pvd;
   svd[0] = 2;
-  PutUcs2Text(codec, svd, kVolumeId, volumeId);
+  PutUtf16Text(codec, svd, kVolumeId, volumeId);
   std::memcpy(svd.data() + kEscapePosition, kJolietEscape, sizeof kJolietEscape);
-  PutUcs2Text(codec, svd, kPublisherId, "Your Company");
-  PutUcs2Text(codec, svd, kApplicationId, "Voluminar");
+  PutUtf16Text(codec, svd, kPublisherId, "Your Company");
+  PutUtf16Text(codec, svd, kApplicationId, "Voluminar");
   return true;
 }
 
@@ -87,21 +87,21 @@ std::string ReadVolumeText(const TVolumeDescriptor& descriptor, VolumeText field
   return std::string(begin, end);
 }
 
-void CopyVolumeTextsAsUcs2(const TextCodec& codec, const TVolumeDescriptor& pvd, TVolumeDescriptor& svd) {
+void CopyVolumeTextsAsUtf16(const TextCodec& codec, const TVolumeDescriptor& pvd, TVolumeDescriptor& svd) {
   for (int field = 0; field < kVolumeTextCount; ++field) {
     const auto which = static_cast<VolumeText>(field);
-    PutUcs2Text(codec, svd, which, ReadVolumeText(pvd, which));
+    PutUtf16Text(codec, svd, which, ReadVolumeText(pvd, which));
   }
 }
 
 void WriteVolumeTexts(const TextCodec& codec, const VolumeProperties& properties, TVolumeDescriptor& pvd,
                       TVolumeDescriptor& svd) {
-  // The system identifier is UCS-2 in the supplementary descriptor too: readers decode every
+  // The system identifier is UTF-16 in the supplementary descriptor too: readers decode every
   // text of a Joliet descriptor that way.
   for (int field = 0; field < kVolumeTextCount; ++field) {
     const auto which = static_cast<VolumeText>(field);
     PutText(codec, pvd, which, properties.texts[field]);
-    PutUcs2Text(codec, svd, which, properties.texts[field]);
+    PutUtf16Text(codec, svd, which, properties.texts[field]);
   }
 }
 

@@ -74,9 +74,9 @@ struct VolumeProperties {
 };
 
 // Writes the nine texts into both descriptors: the typed text in the primary one (cut to the
-// field, rest zero), UCS-2 in the supplementary one.
-// The primary descriptor's texts written as UCS-2 into the supplementary one.
-void CopyVolumeTextsAsUcs2(const TextCodec& codec, const TVolumeDescriptor& pvd, TVolumeDescriptor& svd);
+// field, rest zero), UTF-16 in the supplementary one.
+// The primary descriptor's texts written as UTF-16 into the supplementary one.
+void CopyVolumeTextsAsUtf16(const TextCodec& codec, const TVolumeDescriptor& pvd, TVolumeDescriptor& svd);
 
 void WriteVolumeTexts(const TextCodec& codec, const VolumeProperties& properties,
                       TVolumeDescriptor& pvd, TVolumeDescriptor& svd);

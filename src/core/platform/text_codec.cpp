@@ -1,30 +1,18 @@
 #include "core/platform/text_codec.h"
 
-#include <langinfo.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <stdexcept>
-#include <system_error>
+#include <cstdio>
 
 namespace voluminar {
 namespace {
 
-constexpr char32_t kReplacement = U'?';
-const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
+constexpr char32_t kReplacement = 0xFFFD;
+// Marks a byte that starts no character; the byte is in the low eight bits.
+constexpr char32_t kStrayByte = 0x80000000u;
+constexpr std::size_t kStandInUnits = 3;  // "%XX"
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  return s;
-}
-
-bool IsUtf8Name(const std::string& charset) {
-  const std::string up = Upper(charset);
-  return up == "UTF-8" || up == "UTF8";
-}
-
-// UTF-8 by hand: it is the common case and runs for every name of every save.
+// UTF-8 by hand: it runs for every name of every save. Overlong forms, surrogates and
+// anything past U+10FFFF are not characters; their first byte is a stray byte.
 char32_t DecodeUtf8(std::string_view text, std::size_t pos, std::size_t& length) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(pos);
@@ -35,17 +23,18 @@ char32_t DecodeUtf8(std::string_view text, std::size_t pos, std::size_t& length)
   if (lead >= 0xC2 && lead <= 0xDF) { need = 1; cp = lead & 0x1Fu; }
   else if (lead >= 0xE0 && lead <= 0xEF) { need = 2; cp = lead & 0x0Fu; }
   else if (lead >= 0xF0 && lead <= 0xF4) { need = 3; cp = lead & 0x07u; }
-  else return kReplacement;
+  else return kStrayByte | lead;
   for (std::size_t i = 1; i <= need; ++i) {
-    if (pos + i >= text.size() || (byte(pos + i) & 0xC0u) != 0x80u) return kReplacement;
+    if (pos + i >= text.size() || (byte(pos + i) & 0xC0u) != 0x80u) return kStrayByte | lead;
     cp = (cp << 6) | (byte(pos + i) & 0x3Fu);
   }
-  // Overlong forms and surrogates are not characters.
   const bool overlong = (need == 2 && cp < 0x800) || (need == 3 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
+  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kStrayByte | lead;
   length = need + 1;
   return cp;
 }
+
+bool IsStray(char32_t decoded) { return (decoded & kStrayByte) != 0; }
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -65,99 +54,44 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-// The UCS-2 unit a code point becomes.
-char16_t ToUnit(char32_t cp) {
-  return cp > 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? static_cast<char16_t>(kReplacement)
-                                                       : static_cast<char16_t>(cp);
+std::string StandIn(char32_t stray) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%%%02X", static_cast<unsigned>(stray & 0xFF));
+  return text;
+}
+
+std::size_t UnitsOf(char32_t decoded) {
+  if (IsStray(decoded)) return kStandInUnits;
+  return decoded > 0xFFFF ? 2 : 1;
+}
+
+void AppendUnits(std::u16string& units, char32_t decoded) {
+  if (IsStray(decoded)) {
+    for (char c : StandIn(decoded)) units += static_cast<char16_t>(c);
+  } else if (decoded > 0xFFFF) {
+    units += static_cast<char16_t>(0xD800 + ((decoded - 0x10000) >> 10));
+    units += static_cast<char16_t>(0xDC00 + ((decoded - 0x10000) & 0x3FF));
+  } else {
+    units += static_cast<char16_t>(decoded);
+  }
 }
 
 }  // namespace
 
-std::string LocaleCharset() {
-  const char* codeset = nl_langinfo(CODESET);
-  std::string name = codeset ? codeset : "";
-  const std::string up = Upper(name);
-  if (name.empty() || up == "ANSI_X3.4-1968" || up == "ASCII" || up == "US-ASCII") return "UTF-8";
-  return name;
-}
-
-TextCodec::TextCodec(const std::string& charset) : charset_(charset), utf8_(IsUtf8Name(charset)) {
-  if (utf8_) return;
-  toUtf32_ = iconv_open("UTF-32LE", charset_.c_str());
-  fromUtf32_ = iconv_open(charset_.c_str(), "UTF-32LE");
-  if (toUtf32_ == kNoIconv || fromUtf32_ == kNoIconv) {
-    if (toUtf32_ != kNoIconv) iconv_close(toUtf32_);
-    if (fromUtf32_ != kNoIconv) iconv_close(fromUtf32_);
-    throw std::system_error(errno, std::generic_category(), "iconv_open " + charset_);
-  }
-  // A charset is single-byte when no byte value starts a longer sequence.
-  singleByte_ = true;
-  for (int b = 0x80; b < 0x100 && singleByte_; ++b) {
-    iconv(toUtf32_, nullptr, nullptr, nullptr, nullptr);
-    char c = static_cast<char>(b);
-    char* in = &c;
-    std::size_t inLeft = 1;
-    char buffer[4];
-    char* out = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const bool converted = iconv(toUtf32_, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1);
-    singleByte_ = converted || errno == EILSEQ;
-  }
-}
-
-TextCodec::~TextCodec() {
-  if (toUtf32_ != kNoIconv) iconv_close(toUtf32_);
-  if (fromUtf32_ != kNoIconv) iconv_close(fromUtf32_);
-}
-
-char32_t TextCodec::Decode(std::string_view text, std::size_t pos, std::size_t& length) const {
-  if (utf8_) return DecodeUtf8(text, pos, length);
-  iconv(toUtf32_, nullptr, nullptr, nullptr, nullptr);
-  char* in = const_cast<char*>(text.data() + pos);
-  std::size_t inLeft = text.size() - pos;
-  unsigned char buffer[4] = {};
-  char* out = reinterpret_cast<char*>(buffer);
-  std::size_t outLeft = sizeof buffer;
-  iconv(toUtf32_, &in, &inLeft, &out, &outLeft);
-  length = static_cast<std::size_t>(in - (text.data() + pos));
-  if (outLeft != 0 || length == 0) {
-    length = 1;
-    return kReplacement;
-  }
-  return static_cast<char32_t>(buffer[0] | buffer[1] << 8 | buffer[2] << 16 | buffer[3] << 24);
-}
-
-std::string TextCodec::EncodeOne(char32_t cp) const {
-  std::string out;
-  if (utf8_) {
-    AppendUtf8(out, cp);
-    return out;
-  }
-  iconv(fromUtf32_, nullptr, nullptr, nullptr, nullptr);
-  unsigned char source[4] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8),
-                             static_cast<unsigned char>(cp >> 16), static_cast<unsigned char>(cp >> 24)};
-  char* in = reinterpret_cast<char*>(source);
-  std::size_t inLeft = sizeof source;
-  char buffer[16];
-  char* outp = buffer;
-  std::size_t outLeft = sizeof buffer;
-  if (iconv(fromUtf32_, &in, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1)) return "?";
-  iconv(fromUtf32_, nullptr, nullptr, &outp, &outLeft);  // closing shift sequence, if any
-  return std::string(buffer, static_cast<std::size_t>(outp - buffer));
-}
-
-std::u16string TextCodec::ToUcs2(std::string_view text, std::size_t maxUnits) const {
+std::u16string TextCodec::ToUtf16(std::string_view text, std::size_t maxUnits) const {
   std::u16string units;
   units.reserve(std::min(text.size(), maxUnits));
-  for (std::size_t pos = 0; pos < text.size() && units.size() < maxUnits;) {
+  for (std::size_t pos = 0; pos < text.size();) {
     std::size_t length = 1;
-    units += ToUnit(Decode(text, pos, length));
+    const char32_t decoded = DecodeUtf8(text, pos, length);
+    if (units.size() + UnitsOf(decoded) > maxUnits) break;
+    AppendUnits(units, decoded);
     pos += length;
   }
   return units;
 }
 
-std::string TextCodec::FromUcs2(std::u16string_view units) const {
+std::string TextCodec::FromUtf16(std::u16string_view units) const {
   std::string text;
   text.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -169,18 +103,16 @@ std::string TextCodec::FromUcs2(std::u16string_view units) const {
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = kReplacement;
     }
-    if (utf8_) AppendUtf8(text, cp);
-    else text += EncodeOne(cp);
+    AppendUtf8(text, cp);
   }
   return text;
 }
 
-std::size_t TextCodec::Ucs2Length(std::string_view text) const {
-  if (singleByte_) return text.size();
+std::size_t TextCodec::Utf16Length(std::string_view text) const {
   std::size_t count = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++count) {
+  for (std::size_t pos = 0; pos < text.size();) {
     std::size_t length = 1;
-    Decode(text, pos, length);
+    count += UnitsOf(DecodeUtf8(text, pos, length));
     pos += length;
   }
   return count;
@@ -188,11 +120,10 @@ std::size_t TextCodec::Ucs2Length(std::string_view text) const {
 
 std::size_t TextCodec::CutBytes(std::string_view text, std::size_t maxBytes) const {
   if (text.size() <= maxBytes) return text.size();
-  if (singleByte_) return maxBytes;
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t length = 1;
-    Decode(text, pos, length);
+    DecodeUtf8(text, pos, length);
     if (pos + length > maxBytes) break;
     pos += length;
   }
@@ -200,17 +131,43 @@ std::size_t TextCodec::CutBytes(std::string_view text, std::size_t maxBytes) con
 }
 
 std::size_t TextCodec::CutUnits(std::string_view text, std::size_t maxUnits) const {
-  if (singleByte_) return std::min(text.size(), maxUnits);
   std::size_t pos = 0;
-  for (std::size_t units = 0; pos < text.size() && units < maxUnits; ++units) {
+  for (std::size_t units = 0; pos < text.size();) {
     std::size_t length = 1;
-    Decode(text, pos, length);
+    units += UnitsOf(DecodeUtf8(text, pos, length));
+    if (units > maxUnits) break;
     pos += length;
   }
   return pos;
 }
 
-std::string Ucs2ToBigEndian(std::u16string_view units) {
+bool IsUtf8Text(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    std::size_t length = 1;
+    if (IsStray(DecodeUtf8(text, pos, length))) return false;
+    pos += length;
+  }
+  return true;
+}
+
+std::string WithStandIns(std::string_view text) {
+  if (IsUtf8Text(text)) return std::string(text);
+  std::string out;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t length = 1;
+    const char32_t decoded = DecodeUtf8(text, pos, length);
+    if (IsStray(decoded)) out += StandIn(decoded);
+    else out.append(text.substr(pos, length));
+    pos += length;
+  }
+  return out;
+}
+
+std::string Utf16ToBigEndian(std::u16string_view units) {
   std::string bytes(units.size() * 2, '\0');
   for (std::size_t i = 0; i < units.size(); ++i) {
     bytes[2 * i] = static_cast<char>(units[i] >> 8);
@@ -219,7 +176,7 @@ std::string Ucs2ToBigEndian(std::u16string_view units) {
   return bytes;
 }
 
-std::u16string BigEndianToUcs2(std::string_view bytes) {
+std::u16string BigEndianToUtf16(std::string_view bytes) {
   std::u16string units(bytes.size() / 2, u'\0');
   for (std::size_t i = 0; i < units.size(); ++i)
     units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) << 8 |
@@ -227,6 +184,10 @@ std::u16string BigEndianToUcs2(std::string_view bytes) {
   return units;
 }
 
-std::string AsciiUpper(std::string_view text) { return Upper(std::string(text)); }
+std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return out;
+}
 
 }  // namespace voluminar

@@ -29,7 +29,7 @@ void SetNamesFromRecord(const TextCodec& codec, TDirRec& node, int tree, const u
     if (node.IsoName.empty()) node.IsoName = kUnnamed;
     if (!IsoToJolietName(codec, node.IsoName, node.JolietName)) TextToJolietName(codec, kUnnamed, node.JolietName);
   } else {
-    // A UCS-2 name has whole 2-byte units; a stray last byte is dropped.
+    // A UTF-16 name has whole 2-byte units; a stray last byte is dropped.
     node.JolietName.assign(reinterpret_cast<const char*>(identifier), length - length % 2);
     if (node.JolietName.empty()) TextToJolietName(codec, kUnnamed, node.JolietName);
     if (!JolietToIsoName(codec, node.JolietName, node.IsoName) || node.IsoName.empty()) node.IsoName = kUnnamed;

@@ -56,7 +56,7 @@ void SetNames(const TextCodec& codec, TDirRec& node, std::u16string units) {
     if (unit == u'\0') unit = u'_';
   if (units.size() > kMaxTextToJolietChars) units.resize(kMaxTextToJolietChars);
   if (units.empty()) units.push_back(u'_');
-  node.JolietName = Ucs2ToBigEndian(units);
+  node.JolietName = Utf16ToBigEndian(units);
   if (!JolietToIsoName(codec, node.JolietName, node.IsoName) || node.IsoName.empty()) node.IsoName = "_";
   node.IsoEntry.NameLen = NameLenOf(node.IsoName);
   node.JolietEntry.NameLen = NameLenOf(node.JolietName);
@@ -105,9 +105,9 @@ bool PlaceData(TDirRec& node, const UdfEntry& entry, std::string& why) {
 void TakeVolumeTexts(TCindervale& project, const UdfVolume& volume) {
   project.ResetVolumeSettings();
   VolumeProperties properties = project.ReadVolumeProperties();
-  const std::string label = project.Codec().FromUcs2(volume.VolumeId());
+  const std::string label = project.Codec().FromUtf16(volume.VolumeId());
   if (!label.empty()) properties.texts[kVolumeId] = label;
-  const std::string set = project.Codec().FromUcs2(volume.VolumeSetId());
+  const std::string set = project.Codec().FromUtf16(volume.VolumeSetId());
   if (!set.empty()) properties.texts[kVolumeSetId] = set;
   // Names from UDF are Unicode: Joliet keeps them, and the image stays a UDF image.
   properties.joliet = true;

@@ -45,8 +45,8 @@ void ClearOtherPathTableLocations(TVolumeDescriptor& descriptor) {
 void RebuildSupplementary(TCindervale& project) {
   project.FSvd = project.FPvd;
   project.FSvd[0] = 2;
-  // Texts of a Joliet descriptor are read as UCS-2; 8-bit bytes there would show as garbage.
-  CopyVolumeTextsAsUcs2(project.Codec(), project.FPvd, project.FSvd);
+  // Texts of a Joliet descriptor are read as UTF-16; 8-bit bytes there would show as garbage.
+  CopyVolumeTextsAsUtf16(project.Codec(), project.FPvd, project.FSvd);
   std::memcpy(project.FSvd.data() + kRootRecordPosition, kRootRecordTemplate, kRootRecordLength);
   if (project.FFileSystems & kFsJoliet)
     std::memcpy(project.FSvd.data() + kEscapePosition, kJolietEscape, sizeof kJolietEscape);

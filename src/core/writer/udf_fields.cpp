@@ -34,7 +34,7 @@ const Regid& RegidOf(UdfRegid regid) {
 }  // namespace
 
 bool NeedsUnicode(const TextCodec& codec, std::string_view text) {
-  const std::u16string units = codec.ToUcs2(text);
+  const std::u16string units = codec.ToUtf16(text);
   if (units.size() != text.size()) return true;
   for (std::size_t i = 0; i < units.size(); ++i)
     if (units[i] != static_cast<uint8_t>(text[i])) return true;
@@ -50,7 +50,7 @@ TDynaByteArray MakeDChars(const TextCodec& codec, std::string_view text, std::si
     chars.insert(chars.end(), leading.begin(), leading.end());
     return chars;
   }
-  const std::string wide = Ucs2ToBigEndian(codec.ToUcs2(text, room / 2));
+  const std::string wide = Utf16ToBigEndian(codec.ToUtf16(text, room / 2));
   TDynaByteArray chars{kCompression16};
   chars.insert(chars.end(), wide.begin(), wide.end());
   return chars;

@@ -21,7 +21,7 @@ constexpr uint8_t kCompression16 = 16;
 // takes more than one byte, or a byte does not stand for the character of that code.
 bool NeedsUnicode(const TextCodec& codec, std::string_view text);
 // Compression ID and characters, at most maxBytes of them in all: 8-bit characters when the
-// leading characters that fit allow it, else UCS-2 big-endian. Cut between characters; an
+// leading characters that fit allow it, else UTF-16 big-endian. Cut between characters; an
 // empty text gives no bytes.
 TDynaByteArray MakeDChars(const TextCodec& codec, std::string_view text,
                           std::size_t maxBytes = kMaxFileIdentifierBytes);

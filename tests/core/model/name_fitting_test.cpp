@@ -30,9 +30,9 @@ std::string Repeat(std::string_view text, int times) {
 
 class NameFittingTest : public ::testing::Test {
  protected:
-  TextCodec codec{"UTF-8"};
+  TextCodec codec;
   NameMeasure bytes{codec, NameMeasure::Unit::Bytes};
-  NameMeasure units{codec, NameMeasure::Unit::Ucs2Units};
+  NameMeasure units{codec, NameMeasure::Unit::Utf16Units};
 
   Names Fit(Scheme scheme, Names names) const {
     switch (scheme) {
@@ -51,14 +51,14 @@ class NameFittingTest : public ::testing::Test {
         return split.base.size() <= kIsoLevel1Base && split.extension.size() <= kIsoLevel1Extension;
       }
       case Scheme::IsoLevel2: return TrimSpaces(name).size() <= kIsoLevel2Length;
-      case Scheme::JolietStandard: return codec.Ucs2Length(name) <= kJolietStandardLength;
-      case Scheme::JolietExtended: return codec.Ucs2Length(name) <= kJolietExtendedLength;
+      case Scheme::JolietStandard: return codec.Utf16Length(name) <= kJolietStandardLength;
+      case Scheme::JolietExtended: return codec.Utf16Length(name) <= kJolietExtendedLength;
     }
     return false;
   }
 
   // Holds for text of whole BMP characters only: a cut inside a character does not survive.
-  bool WholeCharacters(const std::string& text) const { return codec.FromUcs2(codec.ToUcs2(text)) == text; }
+  bool WholeCharacters(const std::string& text) const { return codec.FromUtf16(codec.ToUtf16(text)) == text; }
 
   void ExpectFits(const std::vector<FitCase>& cases) const {
     for (const FitCase& c : cases) {
@@ -86,7 +86,7 @@ class NameFittingTest : public ::testing::Test {
 TEST_F(NameFittingTest, MeasureCountsBytesOrUnitsAndNeverCutsInsideACharacter) {
   const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a, é, €, and one beyond the BMP
   EXPECT_EQ(bytes.Length(text), 10u);
-  EXPECT_EQ(units.Length(text), 4u);
+  EXPECT_EQ(units.Length(text), 5u);
   struct Case {
     const NameMeasure* measure;
     std::size_t max;
@@ -94,7 +94,8 @@ TEST_F(NameFittingTest, MeasureCountsBytesOrUnitsAndNeverCutsInsideACharacter) {
   };
   const Case cases[] = {
       {&bytes, 2, "a"},  {&bytes, 3, "a\xC3\xA9"},         {&bytes, 5, "a\xC3\xA9"},
-      {&bytes, 9, "a\xC3\xA9\xE2\x82\xAC"}, {&units, 2, "a\xC3\xA9"}, {&units, 4, text},
+      {&bytes, 9, "a\xC3\xA9\xE2\x82\xAC"}, {&units, 2, "a\xC3\xA9"}, {&units, 4, "a\xC3\xA9\xE2\x82\xAC"},
+      {&units, 5, text},
       {&bytes, 0, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(c.measure->Cut(text, c.max), c.cut) << c.max;
@@ -235,7 +236,7 @@ TEST_F(NameFittingTest, TenthShortenedNameLosesOneMoreCharacter) {
 
 TEST_F(NameFittingTest, CutsInsideMultiByteCharactersKeepWholeCharacters) {
   const std::string ae = "\xC3\x84", oe = "\xC3\x96", ue = "\xC3\x9C", e = "\xC3\xA9";
-  const std::string smile = "\xF0\x9F\x98\x80";  // one '?' in UCS-2
+  const std::string smile = "\xF0\x9F\x98\x80";  // two UTF-16 units, a surrogate pair
   const std::vector<FitCase> cases = {
       // ISO limits count bytes.
       {Scheme::IsoLevel1, {"ABCDE" + ae + oe + ".TXT"}, {"ABCDE~1.TXT"}},
@@ -243,9 +244,11 @@ TEST_F(NameFittingTest, CutsInsideMultiByteCharactersKeepWholeCharacters) {
       {Scheme::IsoLevel1, {ae + oe + ue + ae + oe + ".TXT"}, {ae + oe + ue + "~1.TXT"}},
       {Scheme::IsoLevel1, {"A." + ae + oe + ue}, {"A." + ae}},
       {Scheme::IsoLevel2, {Repeat(e, 20) + ".TXT"}, {Repeat(e, 12) + "~1.TXT"}},
-      // Joliet limits count UCS-2 units.
+      // Joliet limits count UTF-16 units, and a cut never splits a pair.
       {Scheme::JolietStandard, {Repeat(e, 70) + ".txt"}, {Repeat(e, 58) + "~1.txt"}},
-      {Scheme::JolietStandard, {Repeat(smile, 70) + ".txt"}, {Repeat(smile, 58) + "~1.txt"}},
+      {Scheme::JolietStandard, {Repeat(smile, 70) + ".txt"}, {Repeat(smile, 29) + "~1.txt"}},
+      {Scheme::JolietStandard, {std::string(62, 'x') + smile}, {std::string(62, 'x') + smile}},
+      {Scheme::JolietStandard, {std::string(61, 'x') + smile + smile}, {std::string(61, 'x') + "~1"}},
       // Trailing spaces make the base reach into the extension, but only to a character boundary.
       {Scheme::JolietStandard, {std::string(56, 'x') + "." + Repeat(e, 3) + std::string(6, ' ')},
        {std::string(56, 'x') + "." + Repeat(e, 2) + "." + Repeat(e, 3)}},

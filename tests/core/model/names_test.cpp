@@ -12,8 +12,8 @@ using namespace std::string_literals;
 
 class NamesTest : public ::testing::Test {
  protected:
-  TextCodec codec{"UTF-8"};
-  static std::string Be(std::u16string_view units) { return Ucs2ToBigEndian(units); }
+  TextCodec codec;
+  static std::string Be(std::u16string_view units) { return Utf16ToBigEndian(units); }
 };
 
 TEST_F(NamesTest, TextToJolietName) {
@@ -24,7 +24,8 @@ TEST_F(NamesTest, TextToJolietName) {
   const Case cases[] = {
       {"Readme.txt", Be(u"Readme.txt")},
       {"Grüße €.txt", Be(u"Grüße €.txt")},
-      {"a\xF0\x9F\x98\x80" "b", Be(u"a?b")},  // outside the BMP: no UCS-2 form
+      {"a\xF0\x9F\x98\x80" "b", Be(u"a\U0001F600b")},  // outside the BMP: a surrogate pair
+      {"caf\xE9", Be(u"caf%E9")},                       // not UTF-8: a stand-in for the byte
       {std::string(1100, 'x'), Be(std::u16string(kMaxTextToJolietChars, u'x'))},
   };
   for (const Case& c : cases) {
@@ -120,18 +121,24 @@ TEST_F(NamesTest, JolietNameToUpperTextUpperCasesOnlyAsciiLetters) {
   EXPECT_EQ(text, "STRAßE 1.TXT");
 }
 
-TEST_F(NamesTest, AnsiToUcs2BeWritesWithinTheFieldOnly) {
+TEST_F(NamesTest, TextToUtf16BeWritesWithinTheFieldOnly) {
   std::array<uint8_t, 12> field;
   field.fill(0xAA);
-  AnsiToUcs2Be(codec, "ABCDEFGH", field.data(), 10);  // room for 5 characters
+  TextToUtf16Be(codec, "ABCDEFGH", field.data(), 10);  // room for 5 characters
   EXPECT_EQ(std::string(field.begin(), field.begin() + 10), Be(u"ABCDE"));
   EXPECT_EQ(field[10], 0xAA);
 
   field.fill(0xAA);
-  AnsiToUcs2Be(codec, "é", field.data(), 10);
+  TextToUtf16Be(codec, "é", field.data(), 10);
   EXPECT_EQ(field[0], 0x00);
   EXPECT_EQ(field[1], 0xE9);
   EXPECT_EQ(field[2], 0xAA);
+
+  // A pair that does not fit whole stays out.
+  field.fill(0xAA);
+  TextToUtf16Be(codec, "ABCD\xF0\x9F\x98\x80", field.data(), 10);
+  EXPECT_EQ(std::string(field.begin(), field.begin() + 8), Be(u"ABCD"));
+  EXPECT_EQ(field[8], 0xAA);
 }
 
 TEST_F(NamesTest, SetNodeNamesSetsBothNamesAndLengths) {

@@ -27,7 +27,7 @@ const char* const kVideoCdWarning = "Can not edit Vedio CD, software will not sa
 
 std::string JolietText(const std::string& text) {
   TDynaArray name;
-  TextToJolietName(TextCodec("UTF-8"), text, name);
+  TextToJolietName(TextCodec(), text, name);
   return name;
 }
 

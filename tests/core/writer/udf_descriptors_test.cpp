@@ -116,7 +116,7 @@ std::vector<DescriptorCase> Cases(const TextCodec& codec) {
 }
 
 TEST(UdfDescriptors, KeyFieldsAndTags) {
-  const TextCodec codec("UTF-8");
+  const TextCodec codec;
   for (const DescriptorCase& c : Cases(codec)) {
     SCOPED_TRACE(c.label);
     std::vector<uint8_t> block(2048, 0);
@@ -137,7 +137,7 @@ TEST(UdfDescriptors, KeyFieldsAndTags) {
 
 // Descriptors are stamped with local time (type 1) when they are built.
 TEST(UdfDescriptors, StampsAreLocalTimeOfTheBuild) {
-  const TextCodec codec("UTF-8");
+  const TextCodec codec;
   const int year = ToLocal(Now()).year;
   const struct {
     const char* label;

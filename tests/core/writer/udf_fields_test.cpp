@@ -71,7 +71,7 @@ TEST(WriteDString, FillsTheFieldAndCutsBetweenCharacters) {
       {"too long, wide", "ÀBCDEFGHIJKLMNOPQRSTUVWXYZ", wideA0},
       {"the wide character lies beyond the cut", ascii32.substr(0, 30) + "é", narrow30},
   };
-  const TextCodec codec("UTF-8");
+  const TextCodec codec;
   for (const DStringCase& c : cases) {
     std::vector<uint8_t> field(32, 0xEE);
     WriteDString(codec, field.data(), field.size(), c.text);
@@ -83,7 +83,7 @@ TEST(WriteDString, FillsTheFieldAndCutsBetweenCharacters) {
 }
 
 TEST(MakeDChars, KeepsAFileIdentifierWithinItsLengthByte) {
-  const TextCodec codec("UTF-8");
+  const TextCodec codec;
   EXPECT_TRUE(MakeDChars(codec, "").empty());
   EXPECT_EQ(MakeDChars(codec, "a b.txt"), (std::vector<uint8_t>{8, 'a', ' ', 'b', '.', 't', 'x', 't'}));
 
@@ -101,21 +101,18 @@ TEST(MakeDChars, KeepsAFileIdentifierWithinItsLengthByte) {
 }
 
 // Eight-bit d-characters are Latin-1 code points, so only texts whose bytes are those pass.
-TEST(NeedsUnicode, DependsOnWhatTheBytesMeanInTheLocale) {
+TEST(NeedsUnicode, OnlyAsciiTextIsRecordedInEightBits) {
   const struct {
-    const char* charset;
+    const char* what;
     std::string text;
     bool needs;
   } cases[] = {
-      {"UTF-8", "plain name.txt", false},
-      {"UTF-8", "caf\xC3\xA9", true},
-      {"ISO-8859-1", "caf\xE9", false},
-      {"KOI8-R", "\xE9", true},  // a Cyrillic letter
+      {"ascii", "plain name.txt", false},
+      {"accent", "caf\xC3\xA9", true},
+      {"a byte that is not UTF-8 (its stand-in is no Latin-1 byte)", "caf\xE9", true},
   };
-  for (const auto& c : cases) {
-    const TextCodec codec(c.charset);
-    EXPECT_EQ(NeedsUnicode(codec, c.text), c.needs) << c.charset << " " << c.text;
-  }
+  const TextCodec codec;
+  for (const auto& c : cases) EXPECT_EQ(NeedsUnicode(codec, c.text), c.needs) << c.what;
 }
 
 TEST(UdfTimestamps, DescriptorAndFileStamps) {
