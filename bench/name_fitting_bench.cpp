@@ -25,7 +25,7 @@ std::vector<std::string> SimilarNames(const std::string& front) {
 }
 
 void BM_FitIsoLevel1(benchmark::State& state) {
-  const TextCodec codec("UTF-8");
+  const TextCodec codec;
   std::vector<std::string> isoNames;
   for (const std::string& name : SimilarNames("")) isoNames.push_back(AsciiUpper(name));
   for (auto _ : state) {
@@ -40,7 +40,7 @@ BENCHMARK(BM_FitIsoLevel1)->Unit(benchmark::kMillisecond);
 // The names fit 64 characters as they are; with a common front longer than that, every one is
 // numbered on the same stem.
 void BM_FitJolietStandard(benchmark::State& state) {
-  const TextCodec codec("UTF-8");
+  const TextCodec codec;
   const std::string front = "quarterly reports of the finance department for the year two thousand and four, ";
   const std::vector<std::string> given = SimilarNames(state.range(0) ? front : "");
   for (auto _ : state) {

@@ -10,6 +10,13 @@ namespace {
 
 std::string WithoutVersion(const std::string& name) { return name.substr(0, VersionSuffixStart(name)); }
 
+// A name that is not UTF-8 can also be given as Joliet shows it, with its "%XX" stand-ins.
+std::string JolietName(const TCindervale& project, const TDirRec& node) {
+  std::string name;
+  NameToString(project.Codec(), node.JolietName, kNameModeJoliet, name);
+  return name;
+}
+
 // The exact name first, then the name ignoring case, then without its version (";1").
 TDirRec* FindComponent(const TCindervale& project, const TDirRec& folder, const std::string& wanted) {
   const std::string upper = AsciiUpper(wanted);
@@ -17,7 +24,7 @@ TDirRec* FindComponent(const TCindervale& project, const TDirRec& folder, const 
   TDirRec* withoutVersion = nullptr;
   for (TDirRec* child = folder.FirstChild; child; child = child->NextSibling) {
     const std::string name = ListedName(project, *child);
-    if (name == wanted) return child;
+    if (name == wanted || JolietName(project, *child) == wanted) return child;
     const std::string upperName = AsciiUpper(name);
     if (!ignoringCase && upperName == upper) ignoringCase = child;
     if (!withoutVersion && WithoutVersion(upperName) == upper) withoutVersion = child;
@@ -105,10 +112,6 @@ TDirRec* FindImagePath(const TCindervale& project, const std::string& path) {
   return node;
 }
 
-std::string ListedName(const TCindervale& project, const TDirRec& node) {
-  std::string name;
-  NameToString(project.Codec(), node.JolietName, kNameModeJoliet, name);
-  return name;
-}
+std::string ListedName(const TCindervale& project, const TDirRec& node) { return OwnName(project.Codec(), node); }
 
 }  // namespace voluminar::cli

@@ -34,7 +34,7 @@ bool HoldsFiles(TCindervale& project, const std::string& image);
 // names as listed, letter case ignored, and also without a trailing ";1". nullptr when none.
 TDirRec* FindImagePath(const TCindervale& project, const std::string& path);
 
-// A node's name as listed: its Joliet name as text.
+// A node's name as listed: its Rock Ridge name's bytes, else its Joliet name as text.
 std::string ListedName(const TCindervale& project, const TDirRec& node);
 
 }  // namespace voluminar::cli

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/model/name_fitting.h"
+#include "core/model/not_utf8_names.h"
 
 namespace voluminar::cli {
 namespace {
@@ -37,6 +38,8 @@ std::string ShortenedNamesWarning(const TCindervale& project, const LongerNameOp
 void WarnOfShortenedNames(const TCindervale& project, const LongerNameOptions& options) {
   if (const std::string line = ShortenedNamesWarning(project, options); !line.empty())
     project.UserInteraction().Warning(line);
+  if (const std::string names = NotUtf8NamesWarning(project.FShortenedNames.notUtf8); !names.empty())
+    project.UserInteraction().Warning(names);
 }
 
 }  // namespace voluminar::cli

@@ -23,6 +23,7 @@
 
 #include "core/model/cindervale.h"
 #include "core/model/names.h"
+#include "core/model/not_utf8_names.h"
 #include "core/model/unreadable_folders.h"
 #include "core/reader/extract.h"
 #include "ui/app_globals.h"
@@ -434,8 +435,10 @@ bool TfrmMain::SaveProjectTo(const QString& target) {
     // Taken before the reopening, which sets the levels from what the image holds.
     const QString notice = ShortenedNamesNotice(FProject->FShortenedNames, (FProject->FFileSystems & kFsJoliet) != 0,
                                                 FProject->FIsoNameLevel, FProject->FJolietNameLevel);
+    const QString notUtf8 = FromEngine(NotUtf8NamesWarning(FProject->FShortenedNames.notUtf8)).replace('\r', '\n');
     OpenImageFile(target);  // the project is now the file as written
     lbNotice->setText(notice);
+    lbNotice->setToolTip(notUtf8);
   }
   UpdateTotals();  // the save's progress ran in the fill gauge, whether it ended, failed or was cancelled
   return saved;

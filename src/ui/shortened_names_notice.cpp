@@ -7,9 +7,13 @@ QString NamesWereShortened(std::size_t count) {
   return count == 1 ? QString("1 name was shortened") : QString("%1 names were shortened").arg(count);
 }
 
-}  // namespace
+QString NotUtf8Notice(std::size_t count) {
+  if (count == 0) return {};
+  return count == 1 ? QString(" 1 name is not UTF-8 text: Joliet shows its odd bytes as %XX.")
+                    : QString(" %1 names are not UTF-8 text: Joliet shows their odd bytes as %XX.").arg(count);
+}
 
-QString ShortenedNamesNotice(const ShortenedNameCounts& counts, bool joliet, uint8_t isoLevel, uint8_t jolietLevel) {
+QString ShortenedOnly(const ShortenedNameCounts& counts, bool joliet, uint8_t isoLevel, uint8_t jolietLevel) {
   if (joliet) {
     if (counts.joliet == 0) return {};
     if (jolietLevel == kJolietExtended)
@@ -28,6 +32,12 @@ QString ShortenedNamesNotice(const ShortenedNameCounts& counts, bool joliet, uin
          QString(" to fit ISO 9660's 8.3 form (Properties: Level 2 keeps %1 characters, Joliet %2).")
              .arg(kIsoLevel2Length)
              .arg(kJolietStandardLength);
+}
+
+}  // namespace
+
+QString ShortenedNamesNotice(const ShortenedNameCounts& counts, bool joliet, uint8_t isoLevel, uint8_t jolietLevel) {
+  return (ShortenedOnly(counts, joliet, isoLevel, jolietLevel) + NotUtf8Notice(counts.notUtf8.size())).trimmed();
 }
 
 }  // namespace voluminar::ui

@@ -6,11 +6,13 @@
 #include "core/model/cindervale.h"
 #include "core/model/name_fitting.h"
 #include "core/model/names.h"
+#include "core/model/not_utf8_names.h"
 
 namespace voluminar {
 
 bool TCindervale::FitNames() {
   FShortenedNames = {};
+  const bool textNames = (FFileSystems & (kFsJoliet | kFsUdf)) != 0;
   try {
     for (const auto& folder : FNodes) {
       if (!IsDirectory(*folder)) continue;
@@ -20,6 +22,7 @@ bool TCindervale::FitNames() {
         if (!NameToString(*codec_, child->IsoName, kNameModeIso, iso) ||
             !NameToString(*codec_, child->JolietName, kNameModeJoliet, joliet))
           return false;
+        if (textNames && HasStandInName(*this, *child)) FShortenedNames.notUtf8.push_back(ImagePathOf(*this, *child));
         isoNames.push_back(std::move(iso));
         jolietNames.push_back(std::move(joliet));
       }

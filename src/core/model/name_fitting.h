@@ -65,10 +65,12 @@ class SiblingNames {
 };
 
 // Names the last fitting had to shorten because they were over the limits, per tree (names
-// numbered only because a sibling had them do not count).
+// numbered only because a sibling had them do not count), and the paths of names Joliet and
+// UDF hold with stand-ins for bytes that are not UTF-8.
 struct ShortenedNameCounts {
   std::size_t iso = 0;
   std::size_t joliet = 0;
+  std::vector<std::string> notUtf8;
 };
 
 struct SplitName {

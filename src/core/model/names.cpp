@@ -90,6 +90,13 @@ void TextToUtf16Be(const TextCodec& codec, std::string_view text, uint8_t* field
   std::memcpy(field, bytes.data(), bytes.size());
 }
 
+std::string OwnName(const TextCodec& codec, const TDirRec& node) {
+  if (node.RockRidge && !node.RockRidge->Name.empty()) return node.RockRidge->Name;
+  std::string text;
+  NameToString(codec, node.JolietName, kNameModeJoliet, text);
+  return text;
+}
+
 bool SetNodeNames(const TextCodec& codec, TDirRec& node, std::string_view text) {
   TDynaArray joliet;
   if (!TextToJolietName(codec, text, joliet)) return false;

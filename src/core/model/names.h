@@ -39,6 +39,10 @@ inline uint8_t NameLenOf(const TDynaArray& name) {
   return static_cast<uint8_t>(name.size() < 0xFF ? name.size() : 0xFF);
 }
 
+// The node's own name: its Rock Ridge name's bytes when it has one (they need not be UTF-8),
+// else its Joliet name as UTF-8.
+std::string OwnName(const TextCodec& codec, const TDirRec& node);
+
 // Sets both names of a node from a text (a name from disk, typed, or read), with NameLen.
 bool SetNodeNames(const TextCodec& codec, TDirRec& node, std::string_view text);
 

@@ -84,12 +84,6 @@ void KeepRecordedDate(int fd, const TDirRec& node) {
   (void)::futimens(fd, times);
 }
 
-std::string JolietText(const TCindervale& project, const TDirRec& node) {
-  std::string text;
-  NameToString(project.Codec(), node.JolietName, kNameModeJoliet, text);
-  return text;
-}
-
 }  // namespace
 
 FileSet OpenedImageFiles(const TCindervale& project) {
@@ -119,11 +113,11 @@ std::string SafeComponent(std::string name) {
 }
 
 std::string ExtractedFolderName(const TCindervale& project, const TDirRec& node) {
-  return SafeComponent(JolietText(project, node));
+  return SafeComponent(OwnName(project.Codec(), node));
 }
 
 std::string ExtractedFileName(const TCindervale& project, const TDirRec& node) {
-  std::string name = JolietText(project, node);
+  std::string name = OwnName(project.Codec(), node);
   // A Rock Ridge name is the file's own, with no version to take off.
   const bool ownName = node.RockRidge && !node.RockRidge->Name.empty();
   if (!ownName && name.size() > 2 && name.compare(name.size() - 2, 2, ";1") == 0) name.resize(name.size() - 2);

@@ -125,38 +125,10 @@ Entry DeviceNumber(const TRockRidge& rr) {
   return entry;
 }
 
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// Rock Ridge names are UTF-8 on every Linux reader, whatever the locale the project runs in.
+// A node without a Rock Ridge name of its own gets its Joliet name, as UTF-8 (what every Linux
+// reader expects).
 std::string JolietNameAsUtf8(const TDynaArray& joliet) {
-  std::string name;
-  for (std::size_t i = 0; i + 1 < joliet.size(); i += 2) {
-    uint32_t unit = static_cast<uint32_t>(static_cast<uint8_t>(joliet[i]) << 8 | static_cast<uint8_t>(joliet[i + 1]));
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < joliet.size()) {
-      const uint32_t low = static_cast<uint32_t>(static_cast<uint8_t>(joliet[i + 2]) << 8 | static_cast<uint8_t>(joliet[i + 3]));
-      if (low >= 0xDC00 && low < 0xE000) {
-        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        i += 2;
-      }
-    }
-    AppendUtf8(name, unit);
-  }
+  std::string name = TextCodec().FromUtf16(BigEndianToUtf16(joliet));
   const std::size_t version = name.rfind(";1");
   if (version != std::string::npos && version + 2 == name.size() && version > 0) name.resize(version);
   return name;
