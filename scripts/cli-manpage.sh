@@ -27,11 +27,11 @@ add_command() {
   local help
   help=$("$cli" "$@" --help)
   local usage
-  usage=$(printf '%s\n' "$help" | sed -n 's/^Usage: //p' | head -n 1)
+  usage=$(printf '%s\n' "$help" | sed -n 's/^Usage: //p' | sed -n 1p)
   printf '.br\n%s\n' "$(printf '%s\n' "$usage" | troff_literal)" >>"$synopsis"
   {
     printf '.SS "%s"\n' "$*"
-    printf '%s\n' "$help" | head -n 1 | troff_literal
+    printf '%s\n' "$help" | sed -n 1p | troff_literal
     printf '.PP\n.nf\n'
     printf '%s\n' "$help" | tail -n +2 | troff_literal
     printf '.fi\n'
@@ -47,7 +47,7 @@ done
 
 {
   printf '[=SYNOPSIS]\n'
-  printf '%s\n' "$("$cli" --help | sed -n 's/^Usage: //p' | head -n 1 | troff_literal)"
+  printf '%s\n' "$("$cli" --help | sed -n 's/^Usage: //p' | sed -n 1p | troff_literal)"
   cat "$synopsis"
   printf '[COMMANDS]\n'
   cat "$sections"

@@ -168,10 +168,11 @@ TEST_F(ProjectTest, FittingCountsWhatItShortenedPerTree) {
   File(std::string(112, 'n') + ".txt");
   File("short.txt");
   Folder("A folder name of more than eight");
-  project.FShortenedNames = {7, 7};
+  project.FShortenedNames = {7, 7, {"/stale"}};
   ASSERT_TRUE(project.FitNames());
   EXPECT_EQ(project.FShortenedNames.joliet, 1u);
   EXPECT_EQ(project.FShortenedNames.iso, 2u);
+  EXPECT_TRUE(project.FShortenedNames.notUtf8.empty());
   project.FJolietNameLevel = kJolietExtended;
   project.FIsoNameLevel = kIsoLevel2;
   ASSERT_TRUE(project.FitNames());
