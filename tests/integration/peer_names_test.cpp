@@ -200,38 +200,51 @@ bool HasReaders() {
   return true;
 }
 
-class PeerNames : public testing::TestWithParam<std::tuple<Way, const char*>> {
+// The tree of NameCases in a folder of its own.
+class NamesTree : public testing::Test {
  protected:
   void SetUp() override {
-    if (!HasReaders()) GTEST_SKIP() << "isoinfo, xorriso, 7z and bsdtar are needed (scripts/install-deps.sh)";
     for (const NameCase& c : NameCases()) {
       if (c.folder) work_.File("src/" + c.onDisk + "/" + kInside, kInside);
       else work_.File("src/" + c.onDisk, c.label);
     }
   }
 
-  fs::path Source() const { return work_.Path() / "src"; }
+  // voluminar-cli make of the tree under the locale.
+  fs::path Make(const Strings& options, const std::string& locale, const std::string& name = "made.iso") {
+    const fs::path image = work_.Path() / name;
+    Strings argv = {"make", "-o", image.string()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back((work_.Path() / "src").string() + "/");
+    const CommandResult made = Cli(argv, locale);
+    EXPECT_EQ(made.exitCode, 0) << made.Describe();
+    // The one name that is not UTF-8 is named once, as Joliet and UDF show it.
+    EXPECT_NE(made.err.find("A name is not UTF-8 text; Joliet and UDF show each byte that is not as %XX"),
+              std::string::npos)
+        << made.err;
+    EXPECT_NE(made.err.find("\n  /caf%E9.txt\n"), std::string::npos) << made.err;
+    return image;
+  }
+
+  TempTree work_;
+};
+
+class PeerNames : public NamesTree, public testing::WithParamInterface<std::tuple<Way, const char*>> {
+ protected:
+  void SetUp() override {
+    if (!HasReaders()) GTEST_SKIP() << "isoinfo, xorriso, 7z and bsdtar are needed (scripts/install-deps.sh)";
+    NamesTree::SetUp();
+  }
 
   // The image the way gives, every command under the locale.
   fs::path MakeImage(const Way& way, const std::string& locale) {
-    const fs::path made = work_.Path() / "made.iso", converted = work_.Path() / "converted.iso";
-    Strings argv = {"make", "-o", made.string()};
-    argv.insert(argv.end(), way.makeOptions.begin(), way.makeOptions.end());
-    argv.push_back(Source().string() + "/");
-    const CommandResult make = Cli(argv, locale);
-    EXPECT_EQ(make.exitCode, 0) << make.Describe();
-    // The one name that is not UTF-8 is named once, as Joliet and UDF show it.
-    EXPECT_NE(make.err.find("A name is not UTF-8 text; Joliet and UDF show each byte that is not as %XX"),
-              std::string::npos)
-        << make.err;
-    EXPECT_NE(make.err.find("\n  /caf%E9.txt\n"), std::string::npos) << make.err;
+    const fs::path made = Make(way.makeOptions, locale);
     if (!way.convert) return made;
+    const fs::path converted = work_.Path() / "converted.iso";
     const CommandResult convert = Cli({"convert", made.string(), converted.string()}, locale);
     EXPECT_EQ(convert.exitCode, 0) << convert.Describe();
     return converted;
   }
-
-  TempTree work_;
 };
 
 std::string JolietOf(const NameCase& c, const Way& way) {
@@ -313,6 +326,63 @@ std::string ParamName(const testing::TestParamInfo<PeerNames::ParamType>& info) 
 
 INSTANTIATE_TEST_SUITE_P(Ways, PeerNames, testing::Combine(testing::ValuesIn(Ways()), testing::ValuesIn(kLocales)),
                          ParamName);
+
+TEST_F(NamesTree, ImagesAreTheSameWhateverTheLocale) {
+  for (const Strings& options : {Strings{}, Strings{"-R"}, Strings{"--udf"}}) {
+    SCOPED_TRACE(options.empty() ? "make" : "make " + options.front());
+    const std::string underC = ReadWholeFile(Make(options, "C", "c.iso"));
+    const std::string underUtf8 = ReadWholeFile(Make(options, "C.UTF-8", "utf8.iso"));
+    EXPECT_FALSE(underC.empty());
+    EXPECT_TRUE(underC == underUtf8) << "the images differ";
+  }
+}
+
+// Mounts an image read-only through a loop device for as long as it lives.
+class LoopMount {
+ public:
+  LoopMount(const fs::path& image, const fs::path& where, const std::string& type, const std::string& options)
+      : where_(where) {
+    fs::create_directories(where);
+    result_ = RunCommand({"mount", "-t", type, "-o", "loop,ro" + options, image.string(), where.string()});
+  }
+  ~LoopMount() {
+    if (Mounted()) RunCommand({"umount", where_.string()});
+  }
+  LoopMount(const LoopMount&) = delete;
+  LoopMount& operator=(const LoopMount&) = delete;
+
+  bool Mounted() const { return result_.exitCode == 0; }
+  const CommandResult& Result() const { return result_; }
+
+ private:
+  fs::path where_;
+  CommandResult result_;
+};
+
+TEST_F(NamesTree, TheKernelShowsTheNames) {
+  const struct {
+    const char* label;
+    Strings makeOptions;
+    const char* type;
+    const char* options;
+    bool rockRidge;
+  } cases[] = {
+      {"Joliet", {}, "iso9660", ",norock,utf8", false},
+      {"Rock Ridge", {"-R"}, "iso9660", "", true},
+      {"UDF", {"--udf"}, "udf", ",utf8", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path image = Make(c.makeOptions, "C.UTF-8");
+    const LoopMount mounted(image, work_.Path() / "mounted", c.type, c.options);
+    if (!mounted.Mounted())
+      GTEST_SKIP() << "mount -o loop does not work here as this user, so the kernel's readers are not checked: "
+                   << mounted.Result().Describe();
+    const Names expected = c.rockRidge ? ExpectPaths([](const NameCase& n) { return n.onDisk; })
+                                       : ExpectPaths([](const NameCase& n) { return n.joliet; });
+    EXPECT_EQ(NameDifferences(expected, KeysOf(ListFolder(work_.Path() / "mounted"))), "");
+  }
+}
 
 }  // namespace
 }  // namespace voluminar::test
