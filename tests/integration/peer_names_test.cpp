@@ -10,15 +10,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "integration/cli_image.h"
 #include "integration/expected_tree.h"
 #include "integration/reader_output.h"
-#include "support/image_fixtures.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
 
@@ -134,7 +135,7 @@ Strings LinesOf(const std::string& text) {
   return lines;
 }
 
-// The byte a bad character starts with, as bsdtar escapes it ("\351"); the rest as it is.
+// bsdtar shows a byte that is not UTF-8 as an octal escape; the table's one such byte is 0xE9.
 std::string BsdtarEscaped(const std::string& name) {
   std::string out;
   for (const char c : name) {
@@ -223,6 +224,8 @@ class NamesTree : public testing::Test {
               std::string::npos)
         << made.err;
     EXPECT_NE(made.err.find("\n  /caf%E9.txt\n"), std::string::npos) << made.err;
+    // So is the one name Joliet and UDF shorten.
+    EXPECT_NE(made.err.find("warning: 1 Joliet name was shortened to 64 characters"), std::string::npos) << made.err;
     return image;
   }
 
