@@ -44,7 +44,10 @@ std::string AsWritten(const std::string& name) { return name; }
 
 std::string IsoinfoJolietName(const std::string& name) {
   std::string out;
-  for (const CodePoint& point : DecodeUtf8(name)) out += point.value <= 0xFF ? static_cast<char>(point.value) : '_';
+  for (const CodePoint& point : DecodeUtf8(name)) {
+    if (point.value <= 0xFF) out += static_cast<char>(point.value);
+    else out += point.value > 0xFFFF ? "__" : "_";  // one a UTF-16 unit: a surrogate pair shows as two
+  }
   return out;
 }
 

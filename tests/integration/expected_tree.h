@@ -17,7 +17,7 @@ enum class NameTree { Iso, Joliet };
 using NameView = std::function<std::string(const std::string&)>;
 
 std::string AsWritten(const std::string& name);
-// isoinfo -J prints Joliet names in ISO 8859-1 and '_' for characters beyond it.
+// isoinfo -J prints Joliet names in ISO 8859-1 and '_' for each UTF-16 unit beyond it.
 std::string IsoinfoJolietName(const std::string& name);
 // libarchive keeps 103 characters of a Joliet name, the longest mkisofs' -joliet-long writes.
 std::string LibarchiveJolietName(const std::string& name);
