@@ -55,8 +55,7 @@ std::optional<std::string> PercentDecoded(QByteArrayView text) {
 // The path of a file: URI on this machine, still encoded; empty when it is none.
 QByteArrayView LocalPartOf(QByteArrayView uri) {
   constexpr QByteArrayView kScheme = "file:";
-  if (uri.size() < kScheme.size() || QByteArrayView(uri.first(kScheme.size())).compare(kScheme, Qt::CaseInsensitive) != 0)
-    return {};
+  if (uri.size() < kScheme.size() || uri.first(kScheme.size()).compare(kScheme, Qt::CaseInsensitive) != 0) return {};
   QByteArrayView rest = uri.sliced(kScheme.size());
   if (rest.startsWith("//")) {
     rest = rest.sliced(2);
