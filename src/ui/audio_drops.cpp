@@ -2,6 +2,7 @@
 // become tracks; anything else they carry is passed over without a word.
 #include <QFileInfo>
 #include <QStackedWidget>
+#include <sys/stat.h>
 
 #include "core/model/cindervale.h"
 #include "ui/app_globals.h"
@@ -9,6 +10,14 @@
 #include "ui/main_window.h"
 
 namespace voluminar::ui {
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
 
 bool DropTargets::ListView2DragOver(const DragState& drag) {
   const Source source = Classify(drag);
@@ -21,12 +30,12 @@ void DropTargets::ListView2DragDrop(const DragState& drag) {
   TfrmMain::BusyGuard busy(window_);
   if (!busy) return;
   TCindervale& project = access_.project();
-  for (const QString& path : DraggedPaths(Classify(drag), drag.mime)) {
-    const QFileInfo file(path);
+  for (const std::string& path : DraggedPaths(Classify(drag), drag.mime)) {
+    const QFileInfo file(FromEngine(path));
     const QString extension = file.suffix().toLower();
-    if (file.isDir() || (extension != "wav" && extension != "mp3")) continue;
+    if (IsFolder(path) || (extension != "wav" && extension != "mp3")) continue;
     // A file refused is told by the intake itself; the others still go in.
-    if (project.AddAudioTrack(ToEngine(path))) access_.markChanged();
+    if (project.AddAudioTrack(path)) access_.markChanged();
     window_.UpdateTotals();
   }
   window_.FillAudioList();

@@ -127,7 +127,8 @@ void TfrmMain::AddAudioFiles() {
   if (!files.isEmpty()) {
     // A file refused is told by the intake itself; the others still go in.
     for (const QString& file : files) {
-      if (FProject->AddAudioTrack(ToEngine(file))) FModified = true;
+      const std::optional<std::string> path = DiskPath(file);
+      if (path && FProject->AddAudioTrack(*path)) FModified = true;
       UpdateTotals();
     }
     FillAudioList();

@@ -6,18 +6,18 @@
 #include "core/model/cindervale.h"
 #include "core/model/tree_moves.h"
 #include "core/model/unreadable_folders.h"
+#include "core/platform/text_codec.h"
 #include "ui/app_globals.h"
 #include "ui/drag_drop.h"
+#include "ui/local_path_bytes.h"
 #include "ui/main_window.h"
 #include "ui/node_item.h"
 
 namespace voluminar::ui {
 namespace {
 
-QString NamePart(QString path) {
-  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
-  return path.mid(path.lastIndexOf('/') + 1);
-}
+// A name as the project stores and compares it: bytes that are not UTF-8 as stand-ins.
+std::string StoredName(const std::string& path) { return WithStandIns(NameOfPath(path)); }
 
 std::vector<QTreeWidgetItem*> SelectedInListOrder(const QTreeWidget& list) {
   std::vector<QTreeWidgetItem*> selected;
@@ -78,9 +78,9 @@ void DropTargets::ListView1DragDrop(const DragState& drag) {
       // Files from another program dropped beside the items are checked against what the list
       // shows, like Add files; everything else against the folder's stored names.
       const bool againstList = source == Source::OtherProgram && !target;
-      for (const QString& path : DraggedPaths(source, drag.mime))
-        AddPath(folder, path, [&](const QString& name) {
-          return againstList ? window_.NameFreeInList(name) : project.NameFreeInFolder(folder, ToEngine(NamePart(name)));
+      for (const std::string& path : DraggedPaths(source, drag.mime))
+        AddPath(folder, path, [&](const std::string& added) {
+          return againstList ? window_.NameFreeInList(added) : project.NameFreeInFolder(folder, StoredName(added));
         });
       WarnOfUnreadableFolders(project);
       window_.FillTreeBranch(window_.FCurrentNode);
@@ -169,8 +169,8 @@ void DropTargets::TreeView1DragDrop(const DragState& drag) {
     case Source::Explorer:
     case Source::OtherProgram:
       // Into the folder under the cursor, checked against its stored names.
-      for (const QString& path : DraggedPaths(source, drag.mime))
-        AddPath(folder, path, [&](const QString& name) { return project.NameFreeInFolder(folder, ToEngine(NamePart(name))); });
+      for (const std::string& path : DraggedPaths(source, drag.mime))
+        AddPath(folder, path, [&](const std::string& added) { return project.NameFreeInFolder(folder, StoredName(added)); });
       WarnOfUnreadableFolders(project);
       window_.FCurrentNode = node;
       window_.FillTreeBranch(node);
@@ -182,10 +182,10 @@ void DropTargets::TreeView1DragDrop(const DragState& drag) {
   window_.UpdateTotals();
 }
 
-bool DropTargets::AddPath(TDirRec* folder, const QString& path, const std::function<bool(const QString&)>& check) {
+bool DropTargets::AddPath(TDirRec* folder, const std::string& path, const std::function<bool(const std::string&)>& check) {
   FileInfo info;
-  if (!folder || !check(path) || !TCindervale::GetFileInfo(ToEngine(path), info)) return false;
-  access_.project().AddFromDisk(folder, ToEngine(path), info.time, info.size, info.isDirectory);
+  if (!folder || path.empty() || !check(path) || !TCindervale::GetFileInfo(path, info)) return false;
+  access_.project().AddFromDisk(folder, path, info.time, info.size, info.isDirectory);
   access_.markChanged();
   return true;
 }

@@ -25,10 +25,12 @@
 #include "core/model/names.h"
 #include "core/model/not_utf8_names.h"
 #include "core/model/unreadable_folders.h"
+#include "core/platform/text_codec.h"
 #include "core/reader/extract.h"
 #include "ui/app_globals.h"
 #include "ui/dialog_runner.h"
 #include "ui/help_manual.h"
+#include "ui/local_path_bytes.h"
 #include "ui/elided_label.h"
 #include "ui/main_window.h"
 #include "ui/node_item.h"
@@ -392,9 +394,11 @@ void TfrmMain::acNewIsoExecute() {
 
 bool TfrmMain::OpenImageFile(const QString& path) {
   try {
+    const std::optional<std::string> file = DiskPath(path);
+    if (!file) return false;
     ListView2->clear();  // opening drops the tracks its items point at
     lbNotice->setText({});
-    if (!FProject->OpenImage(ToEngine(path))) {
+    if (!FProject->OpenImage(*file)) {
       FModified = false;  // what was there is gone already
       acNewIsoExecute();
       return false;
@@ -429,8 +433,10 @@ void TfrmMain::acOpenExecute() {
 }
 
 bool TfrmMain::SaveProjectTo(const QString& target) {
+  const std::optional<std::string> file = DiskPath(target);  // its folder may exist already
+  if (!file) return false;
   AllowCancel();
-  const bool saved = FProject->SaveImage(ToEngine(target));
+  const bool saved = FProject->SaveImage(*file);
   if (saved) {
     // Taken before the reopening, which sets the levels from what the image holds.
     const QString notice = ShortenedNamesNotice(FProject->FShortenedNames, (FProject->FFileSystems & kFsJoliet) != 0,
@@ -477,11 +483,17 @@ void TfrmMain::acSaveAsExecute() {
 
 // ----- Changing the project -----
 
-bool TfrmMain::NameFreeInList(const QString& path) {
+std::optional<std::string> TfrmMain::DiskPath(const QString& path) {
+  LocalPath found = LocalPathBytes(path);
+  if (found.refusal.empty()) return std::move(found.bytes);
+  FInteraction->Error(found.refusal);
+  return std::nullopt;
+}
+
+bool TfrmMain::NameFreeInList(const std::string& path) {
   try {
-    QString name = path;
-    while (name.size() > 1 && name.endsWith('/')) name.chop(1);
-    name = name.mid(name.lastIndexOf('/') + 1);
+    // As the list shows it: bytes that are not UTF-8 as stand-ins.
+    const QString name = FromEngine(WithStandIns(NameOfPath(path)));
     for (int row = 0; row < ListView1->topLevelItemCount(); ++row) {
       if (ListView1->topLevelItem(row)->text(kColName).compare(name, Qt::CaseInsensitive) != 0) continue;
       FInteraction->Error("File Name '" + ToEngine(name) + "' already exists.");
@@ -502,8 +514,9 @@ void TfrmMain::acAddfileExecute() {
   if (!files.isEmpty() && FCurrentNode) {
     for (const QString& file : files) {
       FileInfo info;
-      if (!NameFreeInList(file) || !TCindervale::GetFileInfo(ToEngine(file), info)) continue;
-      FProject->AddFromDisk(NodeOf(FCurrentNode), ToEngine(file), info.time, info.size, info.isDirectory);
+      const std::optional<std::string> path = DiskPath(file);
+      if (!path || !NameFreeInList(*path) || !TCindervale::GetFileInfo(*path, info)) continue;
+      FProject->AddFromDisk(NodeOf(FCurrentNode), *path, info.time, info.size, info.isDirectory);
       FModified = true;
     }
     WarnOfUnreadableFolders(*FProject);
@@ -518,8 +531,9 @@ void TfrmMain::acAddDirExecute() {
   // The root of the file system is refused: the whole disk is no disc.
   if (!chosen.isEmpty() && !QDir(chosen).isRoot() && FCurrentNode) {
     FileInfo info;
-    if (NameFreeInList(chosen) && TCindervale::GetFileInfo(ToEngine(chosen), info)) {
-      FProject->AddFromDisk(NodeOf(FCurrentNode), ToEngine(chosen), info.time, info.size, info.isDirectory);
+    const std::optional<std::string> path = DiskPath(chosen);
+    if (path && NameFreeInList(*path) && TCindervale::GetFileInfo(*path, info)) {
+      FProject->AddFromDisk(NodeOf(FCurrentNode), *path, info.time, info.size, info.isDirectory);
       FModified = true;
     }
     WarnOfUnreadableFolders(*FProject);
@@ -648,7 +662,8 @@ void TfrmMain::acExtractExecute() {
     return Dialogs().ExistingDirectory(parent, caption);
   }, this);
   if (Dialogs().Exec(dialog) != QDialog::Accepted) return;
-  const std::string folder = ToEngine(dialog.Folder());
+  const std::optional<std::string> folder = DiskPath(dialog.Folder());
+  if (!folder) return;
   const uint8_t overwrite = dialog.OverwriteMode();
 
   AllowCancel();
@@ -659,9 +674,9 @@ void TfrmMain::acExtractExecute() {
     if (FInteraction->Cancelled()) break;
     if (!node) continue;
     if (IsDirectory(*node))
-      run.Tree(node, folder, overwrite);
+      run.Tree(node, *folder, overwrite);
     else
-      run.File(node, overwrite, folder, nullptr);
+      run.File(node, overwrite, *folder, nullptr);
   }
 }
 
@@ -671,7 +686,8 @@ void TfrmMain::acLoadBootImgExecute() {
   if (!IsDataProject()) return;
   const QString file = Dialogs().OpenFileName(this, acLoadBootImg->text(), kBootFilter);
   if (file.isEmpty()) return;
-  if (FProject->LoadBootImage(ToEngine(file))) {
+  const std::optional<std::string> path = DiskPath(file);
+  if (path && FProject->LoadBootImage(*path)) {
     FModified = true;
     Panel3->setText("Bootable CD/DVD");
   }

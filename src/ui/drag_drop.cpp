@@ -13,6 +13,7 @@
 
 #include "core/model/cindervale.h"
 #include "ui/explorer_pane.h"
+#include "ui/local_path_bytes.h"
 #include "ui/main_window.h"
 #include "ui/node_item.h"
 
@@ -77,16 +78,18 @@ DropTargets::Source DropTargets::Classify(const DragState& drag) const {
   return Source::Unknown;
 }
 
-QStringList DropTargets::DraggedPaths(Source source, const QMimeData* mime) const {
-  if (source == Source::Explorer) return window_.Explorer ? window_.Explorer->SelectedPaths() : QStringList();
-  QStringList paths;
-  if (source != Source::OtherProgram || !mime) return paths;
-  // Taken whole, however long; only files on this machine can be read from disk.
-  for (const QUrl& url : mime->urls()) {
-    if (!url.isLocalFile()) continue;
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && path.endsWith('/')) path.chop(1);
-    if (!path.isEmpty()) paths.append(path);
+std::vector<std::string> DropTargets::DraggedPaths(Source source, const QMimeData* mime) const {
+  // Taken whole, however long; only files on this machine can be read from disk. The URI
+  // list is read as bytes: QUrl would turn a name that is not UTF-8 into another one.
+  if (source == Source::OtherProgram && mime) return LocalPathsOfUriList(mime->data("text/uri-list"));
+  std::vector<std::string> paths;
+  if (source != Source::Explorer || !window_.Explorer) return paths;
+  for (const QString& shown : window_.Explorer->SelectedPaths()) {
+    LocalPath path = LocalPathBytes(shown);
+    if (path.refusal.empty())
+      paths.push_back(std::move(path.bytes));
+    else
+      window_.UserInteraction().Error(path.refusal);
   }
   return paths;
 }

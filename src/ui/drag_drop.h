@@ -2,7 +2,7 @@
 // Drops on the data view (the folder tree and the data list) and on the audio list. The
 // views' viewports pass their drag events here; the answers depend on where a drag comes
 // from: the tree, the data list, the explorer pane, or another program (source() is nullptr,
-// its files come as local file URLs).
+// its files come as local file URLs, whose bytes are read from the URI list itself).
 
 #include <QFrame>
 #include <QObject>
@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QMimeData;
 class QTimer;
@@ -66,8 +68,9 @@ class DropTargets : public QObject {
  private:
   enum class Source { Tree, DataList, Explorer, OtherProgram, Unknown };
   Source Classify(const DragState& drag) const;
-  // The paths an explorer or another program's drag carries, in order.
-  QStringList DraggedPaths(Source source, const QMimeData* mime) const;
+  // The local paths an explorer or another program's drag carries, in order, as the bytes on
+  // disk; a path that cannot be told apart from another is refused with a box.
+  std::vector<std::string> DraggedPaths(Source source, const QMimeData* mime) const;
   bool IsDataShown() const;
   void ShowHighlight(QTreeWidget* view, QTreeWidgetItem* item);
   // A collapsed tree node the cursor rests on opens after a moment, so a drag can reach the
@@ -76,7 +79,7 @@ class DropTargets : public QObject {
   void StopExpanding();
 
   // Adds path from disk into folder when check says its name is free; true when added.
-  bool AddPath(TDirRec* folder, const QString& path, const std::function<bool(const QString&)>& check);
+  bool AddPath(TDirRec* folder, const std::string& path, const std::function<bool(const std::string&)>& check);
   // Moves the node of a data list item into target and takes the item off the list.
   void MoveListItem(QTreeWidgetItem* target, QTreeWidgetItem* item);
   // Moves the node of item (a tree node with its branch, or a data list item) into target's

@@ -7,6 +7,8 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/drive/scsi_transport.h"
 #include "ui/elided_label.h"  // Edit1 and lbNotice are read through the window
@@ -80,7 +82,12 @@ class TfrmMain : public QMainWindow {
   // Data view routines (data_view.cpp).
   void FillTreeBranch(QTreeWidgetItem* treeNode);
   void FillFileList(QTreeWidgetItem* treeNode);
-  bool NameFreeInList(const QString& path);
+  // Whether the name of path (bytes on disk) is free among the list's captions; a box says
+  // when it is not.
+  bool NameFreeInList(const std::string& path);
+  // The bytes on disk of a local path Qt gives; a path that cannot be told is refused with a
+  // box, and gives nothing.
+  std::optional<std::string> DiskPath(const QString& path);
   // A click on the data list's header: the sort column and direction, then the sort.
   void ListView1Sort(int column);
   // The project differs from what was last opened or saved.

@@ -10,12 +10,34 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/model/name_fitting.h"
 #include "ui/app_globals.h"
 
 namespace voluminar::ui {
 namespace {
+
+// The edit's input limit counts UTF-16 units and cuts a pasted or typed text there, which may
+// be between the two halves of a character outside the BMP: the half left is taken out again.
+void DropSplitSurrogates(QLineEdit& edit) {
+  const QString text = edit.text();
+  QString whole;
+  whole.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar unit = text[i];
+    if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      whole += unit;
+      whole += text[++i];
+    } else if (!unit.isSurrogate()) {
+      whole += unit;
+    }
+  }
+  if (whole.size() == text.size()) return;
+  const int cursor = edit.cursorPosition();
+  edit.setText(whole);
+  edit.setCursorPosition(std::min(cursor, static_cast<int>(whole.size())));
+}
 
 QGroupBox* RadioGroup(const QString& caption, const QString& first, const QString& second,
                       std::array<QRadioButton*, 2>& items) {
@@ -87,6 +109,7 @@ QWidget* TfrmProp::LabelTab() {
   form->setLabelAlignment(Qt::AlignRight);
   const auto row = [&](const QString& label, VolumeText field) {
     auto* edit = new QLineEdit;
+    connect(edit, &QLineEdit::textChanged, edit, [edit] { DropSplitSurrogates(*edit); });
     form->addRow(label, edit);
     edits_[field] = edit;
     return edit;
@@ -107,6 +130,7 @@ void TfrmProp::FormShow(const VolumeProperties& properties) {
   // Limits first: setting one puts the cursor at the end of the text again.
   Edit3->setMaxLength(128);
   Edit1->setMaxLength(32);
+  loaded_ = properties.texts;
   for (std::size_t field = 0; field < kVolumeTextCount; ++field) {
     edits_[field]->setText(FromEngine(properties.texts[field]));
     edits_[field]->setCursorPosition(0);  // blank-padded texts from other tools start in view
@@ -121,7 +145,10 @@ void TfrmProp::FormShow(const VolumeProperties& properties) {
 
 VolumeProperties TfrmProp::Values() const {
   VolumeProperties values;
-  for (std::size_t field = 0; field < kVolumeTextCount; ++field) values.texts[field] = ToEngine(edits_[field]->text());
+  for (std::size_t field = 0; field < kVolumeTextCount; ++field) {
+    const QString shown = edits_[field]->text();
+    values.texts[field] = shown == FromEngine(loaded_[field]) ? loaded_[field] : ToEngine(shown);
+  }
   values.joliet = CheckBox2->isChecked();
   values.udf = CheckBox3->isChecked();
   values.rockRidge = CheckBox4->isChecked();

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <array>
+#include <string>
 
 #include "core/model/volume_settings.h"
 
@@ -51,6 +52,8 @@ class TfrmProp : public QDialog {
   QWidget* LabelTab();
   // The edit of each volume text field, by VolumeText.
   std::array<QLineEdit*, kVolumeTextCount> edits_{};
+  // The texts as loaded: a field left as shown keeps its bytes, even those that are not UTF-8.
+  std::array<std::string, kVolumeTextCount> loaded_{};
 };
 
 }  // namespace voluminar::ui

@@ -27,6 +27,7 @@
 #include "ui/explorer_pane.h"
 #include "ui/main_window.h"
 #include "ui/node_item.h"
+#include "ui/outside_drop.h"
 #include "ui/recording_interaction.h"
 #include "ui/ui_tests.h"
 
@@ -39,6 +40,8 @@ using voluminar::ui::NodeOf;
 using voluminar::ui::Project;
 using voluminar::ui::TExplorerPane;
 using voluminar::ui::TfrmMain;
+using voluminar::ui::test::BelowTheItems;
+using voluminar::ui::test::DropFromOutside;
 using voluminar::ui::test::RecordingInteraction;
 using voluminar::ui::test::ScriptedDialogs;
 
@@ -124,8 +127,6 @@ void SelectRows(QTreeWidget& list, const QStringList& captions) {
 }
 
 QPoint On(const QTreeWidget& view, const QTreeWidgetItem* item) { return view.visualItemRect(item).center(); }
-// Below the last row: no item there.
-QPoint BelowTheItems(const QTreeWidget& view) { return QPoint(20, view.viewport()->height() - 5); }
 
 std::unique_ptr<QMimeData> FileUrls(const QStringList& paths, const QList<QUrl>& more = {}) {
   auto mime = std::make_unique<QMimeData>();
@@ -133,25 +134,6 @@ std::unique_ptr<QMimeData> FileUrls(const QStringList& paths, const QList<QUrl>&
   for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
   mime->setUrls(urls + more);
   return mime;
-}
-
-// A drag from another program through the viewport's own events: enter, move, drop. Returns
-// whether the move was accepted; the drop is sent only then, as the desktop would.
-bool DropFromOutside(QTreeWidget& view, QPoint at, const QMimeData& mime) {
-  QWidget* viewport = view.viewport();
-  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(viewport, &enter);
-  if (!enter.isAccepted()) return false;
-  QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(viewport, &move);
-  if (!move.isAccepted()) {
-    QDragLeaveEvent leave;
-    QApplication::sendEvent(viewport, &leave);
-    return false;
-  }
-  QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(viewport, &drop);
-  return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
 }
 
 // A window on the offscreen screen whose boxes and choosers never block, and a folder for

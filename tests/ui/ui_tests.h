@@ -14,3 +14,4 @@ int RunDriveWindowTests(int argc, char** argv);
 int RunExplorerPaneTests(int argc, char** argv);
 int RunDragDropTests(int argc, char** argv);
 int RunHelpTests(int argc, char** argv);
+int RunNamesTests(int argc, char** argv);

@@ -20,5 +20,6 @@ int main(int argc, char** argv) {
   failures += RunExplorerPaneTests(argc, argv);
   failures += RunDragDropTests(argc, argv);
   failures += RunHelpTests(argc, argv);
+  failures += RunNamesTests(argc, argv);
   return failures == 0 ? 0 : 1;
 }
