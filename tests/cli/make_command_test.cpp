@@ -76,6 +76,9 @@ TEST_F(MakeCommandTest, TextLongerThanItsFieldIsCutWithAWarning) {
       {kVolumeId, forty, true,
        "--volume-id is longer than its field: ISO 9660 keeps \"" + forty.substr(0, 32) +
            "\" (32 bytes), Joliet keeps \"ABCDEFGHIJKLMNOP\" (16 characters)"},
+      // The pair that would take the 16th and 17th units stays out whole.
+      {kVolumeId, "ABCDEFGHIJKLMNO\xF0\x9F\x98\x80", true,
+       "--volume-id is longer than its field: Joliet keeps \"ABCDEFGHIJKLMNO\" (16 characters)"},
       {kSystemId, forty, true, "--system-id is longer than its field: ISO 9660 keeps \"" + forty.substr(0, 32) + "\" (32 bytes)"},
       {kAbstractFileId, "\xC3\xA9" + forty, false,
        "--abstract-file is longer than its field: ISO 9660 keeps \"\xC3\xA9" + forty.substr(0, 35) + "\" (37 bytes)"},
