@@ -36,7 +36,8 @@ a name without extension: README.;1 is shown as README;1. With -l a line starts 
 names, in local time).
 
 An image with Rock Ridge shows its Rock Ridge names, and -l its modes as POSIX mode strings
-(drwxr-xr-x, -rw-r--r--, lrwxrwxrwx) and a symbolic link's target after " -> ".
+(drwxr-xr-x, -rw-r--r--, lrwxrwxrwx), its Rock Ridge modify time where an entry has one (as
+extract sets it) and a symbolic link's target, byte for byte, after " -> ".
 
 PATH is found letter case ignored; a name may be given without its ;1.
 
@@ -115,7 +116,8 @@ class Listing {
   int Error() const { return error_; }
 
  private:
-  // "d       2048 2024-05-06 07:08:09 ": type, size, date of the record in local time.
+  // "d       2048 2024-05-06 07:08:09 ": type, size, date in local time (an image's Rock Ridge
+  // modify time was made the record's date when it was read).
   void AddDetails(const TDirRec& node) {
     const CalendarTime time = ToLocal(RecDateToTime(node.IsoEntry.RecDate));
     char head[48];

@@ -193,7 +193,8 @@ TEST_F(CliReadTest, LsFindsPathsIgnoringCaseAndVersion) {
 }
 
 TEST_F(CliReadTest, LsAndMessagesShowHostileNamesEscaped) {
-  // Names any Linux file system takes; in the image they are Joliet names.
+  // Names any Linux file system takes; in the image they are Rock Ridge names, which keep
+  // control characters (Joliet takes '_' for them).
   const struct {
     std::string name;
     std::string shown;
@@ -206,7 +207,7 @@ TEST_F(CliReadTest, LsAndMessagesShowHostileNamesEscaped) {
       {"plain \xC3\xA9t\xC3\xA9", "plain \xC3\xA9t\xC3\xA9"},
   };
   for (const auto& n : names) tree.File("hostile/" + n.name, "x");
-  ASSERT_EQ(RunCli({"make", "-o", At("hostile.iso"), At("hostile/")}).status, 0);
+  ASSERT_EQ(RunCli({"make", "-R", "-o", At("hostile.iso"), At("hostile/")}).status, 0);
   const auto result = RunCli({"ls", At("hostile.iso")});
   ASSERT_EQ(result.status, 0) << result.err;
   Strings lines;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/model/rec_date.h"
 #include "core/platform/temp_folder.h"
 #include "core/reader/opened_image.h"
 
@@ -137,11 +138,7 @@ std::time_t RecDateToTime(const uint8_t recDate[7]) {
   fields.tm_hour = recDate[3];
   fields.tm_min = recDate[4];
   fields.tm_sec = recDate[5];
-  // The fields are local time of a zone this many quarter hours east of UTC; an offset out
-  // of the range other tools write is taken as none.
-  const int offset = static_cast<int8_t>(recDate[6]);
-  const int quarters = offset >= kRecDateMinOffset && offset <= kRecDateMaxOffset ? offset : 0;
-  return timegm(&fields) - std::time_t{quarters} * 15 * 60;
+  return timegm(&fields) - std::time_t{RecDateOffsetQuarters(recDate[6])} * 15 * 60;
 }
 
 CalendarTime RecDateToDateTime(const uint8_t recDate[7]) { return ToUtc(RecDateToTime(recDate)); }

@@ -4,11 +4,22 @@
 #include <vector>
 
 #include "core/model/cindervale.h"
+#include "core/model/joliet_forbidden.h"
 #include "core/model/name_fitting.h"
 #include "core/model/names.h"
 #include "core/model/not_utf8_names.h"
 
 namespace voluminar {
+namespace {
+
+// Only a name read from an image's ISO 9660 or Joliet records can carry a version suffix; in a
+// Rock Ridge name or a name from disk, ";1" is part of the name.
+bool MayCarryVersion(const TDirRec& node) {
+  const bool posixName = (node.RockRidge && !node.RockRidge->Name.empty()) || node.Origin == 2;
+  return !posixName;
+}
+
+}  // namespace
 
 bool TCindervale::FitNames() {
   FShortenedNames = {};
@@ -24,7 +35,7 @@ bool TCindervale::FitNames() {
           return false;
         if (textNames && HasStandInName(*this, *child)) FShortenedNames.notUtf8.push_back(ImagePathOf(*this, *child));
         isoNames.push_back(std::move(iso));
-        jolietNames.push_back(std::move(joliet));
+        jolietNames.push_back(WithoutJolietForbidden(joliet, MayCarryVersion(*child)));
       }
       if (isoNames.empty()) continue;
       FShortenedNames.iso += FitIsoNames(*codec_, isoNames, FIsoNameLevel);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/model/cindervale.h"
+#include "core/model/rec_date.h"
 #include "core/model/names.h"
 #include "core/reader/image_sectors.h"
 #include "core/reader/rock_ridge_image.h"
@@ -36,6 +37,14 @@ void SetNamesFromRecord(const TextCodec& codec, TDirRec& node, int tree, const u
   }
   node.IsoEntry.NameLen = NameLenOf(node.IsoName);
   node.JolietEntry.NameLen = NameLenOf(node.JolietName);
+}
+
+// One date for the listing, extraction and a re-save alike: Rock Ridge's modify time where the
+// record has one, else the record's own date.
+void TakeRockRidgeDate(TDirRec& node) {
+  if (!node.RockRidge || !node.RockRidge->HasModified) return;
+  if (TimeToRecDate(static_cast<std::time_t>(node.RockRidge->Modified.seconds), node.IsoEntry.RecDate))
+    std::memcpy(node.JolietEntry.RecDate, node.IsoEntry.RecDate, sizeof node.JolietEntry.RecDate);
 }
 
 // The blocks read as folder records so far, as disjoint runs. No block is read as records
@@ -118,6 +127,7 @@ bool ApplyRockRidge(const TextCodec& codec, const RockRidgeWalk& walk, const Roc
     }
   }
   node.RockRidge = std::make_unique<TRockRidge>(entries.fields);
+  TakeRockRidgeDate(node);
   // A link, a device or a fifo has no data of its own.
   if (entries.hasMode && (entries.fields.Mode & 0170000u) != 0100000u && !IsDirectory(node)) node.DataSize = 0;
   return true;
@@ -192,7 +202,10 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
     if (p == 0 || p >= size) continue;
     if (rockRidge && !dir->Parent && p >= 34) {
       const RockRidgeEntries own = rockRidge->Entries(buffer.data() + 1, p - 1, true);
-      if (own.hasPosixEntry) dir->RockRidge = std::make_unique<TRockRidge>(own.fields);
+      if (own.hasPosixEntry) {
+        dir->RockRidge = std::make_unique<TRockRidge>(own.fields);
+        TakeRockRidgeDate(*dir);
+      }
     }
     p += buffer[p];
 

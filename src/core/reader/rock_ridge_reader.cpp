@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/model/rec_date.h"
+
 namespace voluminar {
 namespace {
 
@@ -27,22 +29,27 @@ int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
   return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
 }
 
-std::optional<RockRidgeTime> TimeOf(int64_t year, int month, int day, int hour, int minute, int second, int8_t offset,
-                                    uint32_t nanoseconds) {
+// offsetByte is read as a directory record's is, so both dates of a record name one instant.
+std::optional<RockRidgeTime> TimeOf(int64_t year, int month, int day, int hour, int minute, int second,
+                                    uint8_t offsetByte, uint32_t nanoseconds) {
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
   const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   const int64_t local = days * 86400 + hour * 3600 + minute * 60 + second;
-  return RockRidgeTime{local - int64_t{offset} * 15 * 60, nanoseconds};
+  return RockRidgeTime{local - int64_t{RecDateOffsetQuarters(offsetByte)} * 15 * 60, nanoseconds};
 }
 
 bool IsRripIdentifier(std::string_view id) {
   return id == "RRIP_1991A" || id == "IEEE_P1282" || id == "IEEE_1282";
 }
 
-// A symbolic link's target, built from SL components as they come, over several SL entries.
+// A symbolic link's target, built from SL components as they come, over several SL entries,
+// as the Linux kernel and libarchive join them: a "/" between components unless one goes on in
+// the next or is a ROOT, which is a "/" of its own wherever it stands. So ".///file" (CURRENT,
+// ROOT, ROOT, "file") and "/tmp/" (ROOT, "tmp", an empty one) come back byte for byte.
 class SymlinkTarget {
  public:
   void Add(std::span<const uint8_t> components, bool& damaged) {
+    constexpr uint8_t kContinues = 0x01, kCurrent = 0x02, kParent = 0x04, kRoot = 0x08;
     std::size_t p = 0;
     while (p + 2 <= components.size()) {
       const uint8_t flags = components[p];
@@ -53,42 +60,36 @@ class SymlinkTarget {
       }
       const std::string_view content(reinterpret_cast<const char*>(components.data() + p + 2), length);
       p += 2 + length;
-      if (flags & 0x08) {  // ROOT
-        if (parts_.empty() && !open_) absolute_ = true;
-        open_ = false;
-        continue;
-      }
-      if (flags & (0x02 | 0x04)) {  // CURRENT, PARENT
-        parts_.emplace_back(flags & 0x02 ? "." : "..");
-      } else if (open_ && !parts_.empty()) {
-        parts_.back() += content;
+      seen_ = true;
+      if (tooLong_) continue;
+      if (separatorDue_) text_ += '/';
+      if (flags & kRoot) {
+        text_ += '/';
+        separatorDue_ = false;
       } else {
-        parts_.emplace_back(content);
+        text_ += (flags & kCurrent) ? std::string_view(".") : (flags & kParent) ? std::string_view("..") : content;
+        separatorDue_ = (flags & kContinues) == 0;
       }
-      open_ = (flags & 0x01) != 0;  // the component goes on in the next one
+      if (text_.size() > kMaxSymlinkTargetBytes) {
+        tooLong_ = true;
+        text_.clear();
+      }
     }
     if (p != components.size()) damaged = true;
   }
 
   std::string Text(bool& damaged) const {
-    std::string text = absolute_ ? "/" : "";
-    for (std::size_t i = 0; i < parts_.size(); ++i) {
-      if (i > 0) text += '/';
-      text += parts_[i];
-      if (text.size() > kMaxSymlinkTargetBytes) {
-        damaged = true;
-        return {};
-      }
-    }
-    return text;
+    if (tooLong_) damaged = true;
+    return text_;
   }
 
-  bool Empty() const { return parts_.empty() && !absolute_; }
+  bool Empty() const { return !seen_; }
 
  private:
-  std::vector<std::string> parts_;
-  bool absolute_ = false;
-  bool open_ = false;
+  std::string text_;
+  bool separatorDue_ = false;
+  bool seen_ = false;
+  bool tooLong_ = false;
 };
 
 // The walk over one record's entries and the continuation areas they name.
@@ -233,7 +234,7 @@ class EntryWalk {
 
 std::optional<RockRidgeTime> ShortFormTime(const uint8_t* b) {
   if (b[0] == 0 && b[1] == 0 && b[2] == 0) return std::nullopt;
-  return TimeOf(1900 + int64_t{b[0]}, b[1], b[2], b[3], b[4], b[5], static_cast<int8_t>(b[6]), 0);
+  return TimeOf(1900 + int64_t{b[0]}, b[1], b[2], b[3], b[4], b[5], b[6], 0);
 }
 
 std::optional<RockRidgeTime> LongFormTime(const uint8_t* b) {
@@ -249,7 +250,7 @@ std::optional<RockRidgeTime> LongFormTime(const uint8_t* b) {
   };
   const int year = number(0, 4);
   if (year == 0) return std::nullopt;  // "not specified"
-  return TimeOf(year, number(4, 2), number(6, 2), number(8, 2), number(10, 2), number(12, 2), static_cast<int8_t>(b[16]),
+  return TimeOf(year, number(4, 2), number(6, 2), number(8, 2), number(10, 2), number(12, 2), b[16],
                 static_cast<uint32_t>(number(14, 2)) * 10'000'000u);
 }
 

@@ -161,22 +161,30 @@ struct Component {
 
 constexpr uint8_t kComponentContinues = 0x01;
 
-// The parts of a link target between slashes, "." and ".." and a leading "/" as flags.
-std::vector<Component> Components(const std::string& target) {
+// The parts of a link target between slashes, "." and ".." and a leading "/" as flags. The
+// target's bytes come back whole from readers that join components as the Linux kernel does:
+// a slash after another is a ROOT component (as mkisofs writes ".///file"), and a last slash
+// an empty component ("/tmp/").
+std::vector<Component> Components(std::string_view target) {
   constexpr uint8_t kCurrent = 0x02, kParent = 0x04, kRoot = 0x08;
   std::vector<Component> components;
-  if (!target.empty() && target.front() == '/') components.push_back({kRoot, {}});
-  std::size_t start = 0;
-  while (start < target.size()) {
-    std::size_t end = target.find('/', start);
-    if (end == std::string::npos) end = target.size();
-    const std::string_view part(target.data() + start, end - start);
+  if (target.empty()) return components;
+  if (target.front() == '/') {
+    components.push_back({kRoot, {}});
+    target.remove_prefix(1);
+    if (target.empty()) return components;
+  }
+  for (;;) {
+    const std::size_t end = target.find('/');
+    const std::string_view part = target.substr(0, end);
+    const bool last = end == std::string_view::npos;
     if (part == ".") components.push_back({kCurrent, {}});
     else if (part == "..") components.push_back({kParent, {}});
-    else if (!part.empty()) components.push_back({0, part});
-    start = end + 1;
+    else if (!part.empty() || last) components.push_back({0, part});
+    else components.push_back({kRoot, {}});
+    if (last) return components;
+    target.remove_prefix(end + 1);
   }
-  return components;
 }
 
 // SL entries filled to the brim: where one ends, a name goes on in the next one with the

@@ -6,6 +6,7 @@
 
 #include "core/model/both_endian.h"
 #include "core/model/cindervale.h"
+#include "core/model/rec_date.h"
 
 namespace voluminar {
 namespace {
@@ -109,9 +110,8 @@ void MakeTimestamp(uint8_t* stamp, const UdfStampTime& time) {
 }
 
 void RecDateToTimestamp(const uint8_t recDate[7], uint8_t* stamp) {
-  // The same instant as the record: its fields with its offset, an offset out of range as none.
-  const int quarters = static_cast<int8_t>(recDate[6]);
-  const int minutes = quarters >= kRecDateMinOffset && quarters <= kRecDateMaxOffset ? quarters * 15 : 0;
+  // The same instant as the record: its fields with its offset as RecDateToTime reads it.
+  const int minutes = RecDateOffsetQuarters(recDate[6]) * 15;
   PutLe16(stamp, static_cast<uint16_t>(0x1000 | (minutes & 0x0FFF)));
   PutLe16(stamp + 2, static_cast<uint16_t>(recDate[0] + 1900));
   std::memcpy(stamp + 4, recDate + 1, 5);  // month, day, hour, minute, second

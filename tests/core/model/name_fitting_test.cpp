@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/model/joliet_forbidden.h"
+
 namespace voluminar {
 namespace {
 
@@ -176,6 +178,24 @@ TEST_F(NameFittingTest, VersionSuffixesStayOutOfTheFitting) {
       {Scheme::IsoLevel1, {"FILE.TXT;1", "FILE.TXT", "FILE.TXT;2"}, {"FILE.TXT;1", "FILE~1.TXT", "FILE~2.TXT;2"}},
   };
   ExpectFits(cases);
+}
+
+TEST(JolietForbiddenCharacters, BecomeUnderscoresExceptAVersionSuffix) {
+  const struct {
+    std::string name;
+    bool keepVersion;
+    std::string safe;
+  } cases[] = {
+      {"semi;colon.txt", false, "semi_colon.txt"},
+      {"a;1", false, "a_1"},
+      {"a;1", true, "a;1"},
+      {"README.TXT;1", true, "README.TXT;1"},
+      {"what?:*\\.txt;1", true, "what____.txt;1"},
+      {"semi;colon.txt", true, "semi_colon.txt"},
+      {std::string("a\0b\tc\x01\x1f\x7f", 8), false, "a_b_c__\x7f"},
+      {"caf\xc3\xa9 \xe2\x80\xa2 ok", false, "caf\xc3\xa9 \xe2\x80\xa2 ok"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithoutJolietForbidden(c.name, c.keepVersion), c.safe) << c.name;
 }
 
 TEST_F(NameFittingTest, NamesAnEarlierSiblingHasAreNumbered) {

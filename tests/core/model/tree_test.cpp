@@ -180,6 +180,23 @@ TEST_F(ProjectTest, FittingCountsWhatItShortenedPerTree) {
   EXPECT_EQ(project.FShortenedNames.iso, 0u);
 }
 
+// Joliet (and the UDF names made from it) never gets the characters Joliet forbids; the Rock
+// Ridge name stays, and only a name read from an image's records keeps a version suffix.
+TEST_F(ProjectTest, FittingMapsJolietForbiddenCharacters) {
+  File("semi;colon.txt");
+  File("semi_colon.txt");
+  File("a;1");
+  TDirRec* posix = Folder("b;1");
+  posix->RockRidge = std::make_unique<TRockRidge>();
+  posix->RockRidge->Name = "b;1";
+  Folder("README.TXT;1");
+  Folder("q?:*\\");
+  ASSERT_TRUE(project.FitNames());
+  EXPECT_EQ(ChildNames(project.Root()),
+            (Strings{"q____", "README.TXT;1", "b_1", "semi_colon.txt", "semi_colon~1.txt", "a_1"}));
+  EXPECT_EQ(posix->RockRidge->Name, "b;1");
+}
+
 TEST_F(ProjectTest, DeletingASubtreeTakesItsSizesAndNodes) {
   TDirRec* keep = File("keep", 1000);
   TDirRec* folder = Folder("big");

@@ -136,6 +136,11 @@ TEST(RockRidgeReaderTest, TimesTakenInTheirFlagsOrder) {
       {"long form", Concat({{0x86}, longTime, longTime}), true, true, 1614830767, 1614830767, 500000000},
       {"long form unset year", Concat({{0x82}, unset}), false, false, 0, 0, 0},
       {"cut short", Concat({{0x06}, shortTime}), true, false, 1614830767, 0, 0},
+      // genisoimage's offset for dates from 2038 on is 24 hours off and out of range: read as
+      // none, as a directory record's is, so 2040-06-15 12:00 stays on its day (2223374400).
+      {"offset out of range", Concat({{0x02}, Bytes{140, 6, 15, 12, 0, 0, 0xA0}}), true, false, 2223374400, 0, 0},
+      {"long form offset out of range", Concat({{0x82}, Text("2040061512000000"), Bytes{0xA0}}), true, false,
+       2223374400, 0, 0},
   };
   for (const Case& c : cases) {
     const RockRidgeEntries entries = Read(Entry("TF", c.data));
@@ -166,6 +171,12 @@ TEST(RockRidgeReaderTest, LinkTargetsFromComponents) {
       {"component continued", SL(0, {Component(1, "lo"), Component(0, "ng"), Component(0, "z")}), "long/z"},
       {"over two entries",
        Concat({SL(1, {Component(0, "a"), Component(1, "b")}), SL(0, {Component(0, "c"), Component(0, "d")})}), "a/bc/d"},
+      // Repeated slashes as mkisofs and xorriso write them, a ROOT for each; a last slash as
+      // an empty component.
+      {"repeated slashes", SL(0, {Component(2), Component(8), Component(8), Component(0, "file")}), ".///file"},
+      {"double slash inside", SL(0, {Component(0, "a"), Component(8), Component(0, "b")}), "a//b"},
+      {"last slash", SL(0, {Component(8), Component(0, "tmp"), Component(0)}), "/tmp/"},
+      {"double root", SL(0, {Component(8), Component(8), Component(0, "x")}), "//x"},
   };
   for (const Case& c : cases) EXPECT_EQ(Read(c.area).fields.SymlinkTarget, c.target) << c.what;
   // A component longer than its entry is damage, not a read past it.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/reader/rock_ridge_reader.h"
 #include "core/writer/iso_structures.h"
 #include "core/writer/layout.h"
 #include "core/writer/rock_ridge_writer.h"
@@ -85,6 +86,29 @@ TEST_F(ProjectTest, RockRidgeRecordsAndContinuationAreasAgreeWithTheLayout) {
   // The Joliet tree and the files come after every area.
   EXPECT_GT(project.Root()->JolietEntry.Extent(), lastAreaBlock);
   EXPECT_GT(static_cast<uint32_t>(project.FFirstFileLba), lastAreaBlock);
+}
+
+// A link's target goes out as the same bytes it came in as, slashes and all.
+TEST_F(ProjectTest, LinkTargetsAreWrittenByteForByte) {
+  project.FFileSystems |= kFsRockRidge;
+  const std::vector<std::string> targets = {".///file", "/tmp/", "a//b/", "//x", "/", "//", "../up/./x", "plain", "a//"};
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    TDirRec* link = File("link" + std::to_string(i), 0);
+    link->RockRidge = std::make_unique<TRockRidge>();
+    link->RockRidge->Mode = S_IFLNK | 0777;
+    link->RockRidge->SymlinkTarget = targets[i];
+  }
+  project.ShowPreparing();
+  const std::shared_ptr<RockRidgePlan> plan = PlanRockRidge(project);
+  const std::vector<RecordSystemUse>& records = plan->directories.at(0).records;
+  std::size_t record = 2;  // after "." and ".."
+  for (const TDirRec* child = project.Root()->FirstChild; child; child = child->NextSibling, ++record) {
+    const RockRidgeEntries read = ReadSystemUse(records.at(record).bytes, 0, [](uint64_t, uint32_t, uint32_t) {
+      return std::vector<uint8_t>{};
+    });
+    EXPECT_FALSE(read.damaged) << child->RockRidge->SymlinkTarget;
+    EXPECT_EQ(read.fields.SymlinkTarget, child->RockRidge->SymlinkTarget);
+  }
 }
 
 TEST_F(ProjectTest, WithoutRockRidgeRecordsCarryNothingAfterTheirNames) {
