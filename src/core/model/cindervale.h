@@ -85,10 +85,10 @@ class TCindervale {
   // Opening images (reader module).
   bool OpenImage(const std::string& fileName);
   // Boot images (boot module). LoadBootImage takes a local boot image file, the emulation
-  // following from its contents; false, after showing the system's reason, when it cannot be
-  // read. ReadBootInfo takes the opened image's boot catalog; an image without a readable
-  // one stays a plain data image.
-  bool LoadBootImage(const std::string& fileName);
+  // following from its contents unless chosen; false, after showing the reason, when it
+  // cannot be read or is no floppy's size for a chosen floppy. ReadBootInfo takes the opened
+  // image's boot catalog; an image without a readable one stays a plain data image.
+  bool LoadBootImage(const std::string& fileName, BootEmulation emulation = BootEmulation::FromContents);
   void ReadBootInfo(ImageSectors& image);
   // Reads a cue sheet into FTracks (emptied by the caller) and sets FDataFile.
   bool OpenCueSheet(const std::string& cueFile);
