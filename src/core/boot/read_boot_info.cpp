@@ -138,12 +138,23 @@ std::vector<TBootSetting> ReadBootSettings(const TCindervale& project, ImageSect
   return settings;
 }
 
+// A Mac hybrid: an Apple partition map in the first blocks, or an HFS or HFS+ volume header
+// at byte 1024 of the image.
+bool HoldsAppleHybrid(const std::vector<uint8_t>& area) {
+  const auto at = [&area](std::size_t offset, const char* text) {
+    return area.size() >= offset + 2 && area[offset] == text[0] && area[offset + 1] == text[1];
+  };
+  if (at(0, "ER") && (at(512, "PM") || at(2048, "PM"))) return true;
+  return at(1024, "H+") || at(1024, "HX") || at(1024, "BD");
+}
+
 // Hybrid images keep a master boot record, often with a GPT behind it, for booting from a
 // USB stick.
-std::string SystemAreaKind(const TCindervale& project, ImageSectors& image) {
+std::string SystemAreaKind(TCindervale& project, ImageSectors& image) {
   std::vector<uint8_t> area(std::size_t{kSystemAreaBlocks} * kBootBlockBytes);
   const uint64_t got = image.ReadBlocks(uint64_t(std::max(project.FSessionStart, 0)), kSystemAreaBlocks, area.data());
   area.resize(static_cast<std::size_t>(got) * kBootBlockBytes);
+  project.FOpenedExtras.appleHybrid = HoldsAppleHybrid(area);
   if (std::all_of(area.begin(), area.end(), [](uint8_t byte) { return byte == 0; })) return {};
   if (area.size() >= 520 && std::equal(area.begin() + 512, area.begin() + 520, "EFI PART")) return "GPT";
   if (area.size() >= 512 && area[510] == 0x55 && area[511] == 0xAA) return "MBR (hybrid image)";

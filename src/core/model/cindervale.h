@@ -155,6 +155,12 @@ class TCindervale {
   // What the opened image's first 16 blocks hold when they are not all zero: "MBR (hybrid
   // image)", "GPT" or "data". A save cannot keep it as it is.
   std::string FSystemArea;
+  // What else the opened image holds that a save builds no new copy of.
+  struct OpenedExtras {
+    bool appleHybrid = false;  // an Apple partition map or HFS/HFS+ volume for Macs
+    bool iso1999 = false;      // an ISO 9660:1999 descriptor and its tree
+    std::vector<std::string> relocationFolders;  // Rock Ridge's rr_moved, its folders put back
+  } FOpenedExtras;
   Gauge* FFillGauge = nullptr;
   int32_t FFirstFileLba = 0;
   uint16_t FSectorSize = 2048;

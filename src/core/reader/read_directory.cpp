@@ -11,6 +11,7 @@
 
 #include "core/model/cindervale.h"
 #include "core/model/names.h"
+#include "core/model/not_utf8_names.h"
 #include "core/reader/image_sectors.h"
 #include "core/reader/rock_ridge_image.h"
 
@@ -290,8 +291,11 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
     interaction_.ProcessEvents();
   }
 
-  for (TDirRec* folder : relocationFolders)
-    if (!folder->FirstChild && folder->Parent) DeleteNode(folder);
+  for (TDirRec* folder : relocationFolders) {
+    if (folder->FirstChild || !folder->Parent) continue;
+    FOpenedExtras.relocationFolders.push_back(ImagePathOf(*this, *folder));
+    DeleteNode(folder);
+  }
 
   if (problems > 0) {
     FTreeIncomplete = true;
