@@ -73,11 +73,13 @@ Names:
 
 Boot:
   --boot FILE makes an El Torito bootable image; what the BIOS is shown follows from FILE:
-    a FAT12 image of exactly 1,228,800, 1,474,560 or 2,949,120 bytes
+    exactly 1,228,800, 1,474,560 or 2,949,120 bytes, whatever the file holds
                         a 1.2, 1.44 or 2.88 MB floppy;
     a boot sector that names FAT16, FAT32 or NTFS
                         a hard disk;
     anything else       no emulation: the BIOS loads the file and runs it.
+  --no-emulation, --floppy or --hard-disk choose instead; --floppy takes only a file of
+  a floppy's size.
   --efi-boot FILE adds an entry for UEFI firmware: FILE is a FAT image holding the EFI
   loader (EFI/BOOT/BOOTX64.EFI), used as it is. With --boot as well, the disc starts on
   both BIOS and UEFI machines.
@@ -295,10 +297,30 @@ CLI::App* AddMakeCommand(CLI::App& app, CommandRun& run) {
       ->check([](const std::string& level) { return level == "1" || level == "2" ? "" : "must be 1 or 2"; })
       ->type_name("1|2");
   make->add_flag("--joliet-long", options->jolietLong, "Joliet names up to 110 characters instead of 64");
-  make->add_option("--boot", options->bootImage,
+  CLI::Option* boot = make->add_option("--boot", options->bootImage,
                    "Make the image bootable with this boot image: a .btf, or a floppy or hard-disk image "
                    "(see Boot below)")
       ->type_name("FILE");
+  struct EmulationFlag {
+    const char* name;
+    BootEmulation emulation;
+    const char* help;
+  };
+  static const EmulationFlag kEmulationFlags[] = {
+      {"--no-emulation", BootEmulation::None, "The BIOS loads the --boot file and runs it, whatever it holds"},
+      {"--floppy", BootEmulation::Floppy, "The --boot file is a floppy (1,228,800, 1,474,560 or 2,949,120 bytes)"},
+      {"--hard-disk", BootEmulation::HardDisk, "The --boot file is a hard disk"},
+  };
+  std::vector<CLI::Option*> emulationFlags;
+  for (const EmulationFlag& flag : kEmulationFlags) {
+    emulationFlags.push_back(
+        make->add_flag_callback(flag.name, [options, emulation = flag.emulation] { options->bootEmulation = emulation; },
+                                flag.help)
+            ->needs(boot));
+  }
+  for (CLI::Option* flag : emulationFlags)
+    for (CLI::Option* other : emulationFlags)
+      if (other != flag) flag->excludes(other);
   make->add_option("--efi-boot", options->efiBootImage,
                    "Add a UEFI boot entry with this FAT image (see Boot below)")
       ->type_name("FILE");
@@ -356,7 +378,7 @@ int RunMake(const MakeOptions& options, TerminalInteraction& interaction) {
     }
   }
   ApplyMakeOptions(project, options);
-  if (!options.bootImage.empty() && !project.LoadBootImage(options.bootImage)) {
+  if (!options.bootImage.empty() && !project.LoadBootImage(options.bootImage, options.bootEmulation)) {
     interaction.Information("no image was written");
     return kExitFailed;
   }

@@ -29,6 +29,7 @@ struct MakeOptions {
   bool udf = false;  // a UDF file system beside ISO 9660 and Joliet
   bool rockRidge = false;  // Rock Ridge on the ISO 9660 records; links in folders kept as links
   std::string bootImage;  // empty: not bootable
+  BootEmulation bootEmulation = BootEmulation::FromContents;
   std::string efiBootImage;  // a FAT image for UEFI; empty: none
 };
 

@@ -153,6 +153,45 @@ TEST_F(CliMake, OptionsReachTheVolumeDescriptors) {
   EXPECT_EQ(Bytes(image, kSvd + 88, 3), std::string(3, '\0')) << "--no-joliet clears the escape sequence";
 }
 
+TEST_F(CliMake, TheBootEmulationCanBeChosen) {
+  tree.File("in/readme.txt", "hello");
+  tree.File("floppy.img", std::string(1474560, '\x90'));
+  tree.File("odd.img", std::string(5000, '\x90'));
+  const struct {
+    const char* flags;
+    const char* image;
+    int status;
+    char mediaType;  // in the catalog's default entry
+    const char* error;
+  } cases[] = {
+      {"", "floppy.img", 0, 2, ""},
+      {"--no-emulation", "floppy.img", 0, 0, ""},
+      {"--hard-disk", "floppy.img", 0, 4, ""},
+      {"--floppy", "odd.img", 1, 0, "is 5000 bytes; an emulated floppy is 1,228,800, 1,474,560 or 2,949,120 bytes."},
+      {"--floppy --hard-disk", "floppy.img", 2, 0, "excludes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    fs::remove(At("boot.iso"));
+    Strings arguments{"make", "-o", At("boot.iso"), "--boot", At(c.image)};
+    for (std::size_t at = 0, end; at < std::string(c.flags).size(); at = end + 1) {
+      end = std::string(c.flags).find(' ', at);
+      if (end == npos) end = std::string(c.flags).size();
+      arguments.push_back(std::string(c.flags).substr(at, end - at));
+    }
+    arguments.push_back(At("in/readme.txt"));
+    const auto result = RunCli(arguments);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE(result.err.find(c.error), npos) << result.err;
+    if (c.status == 0) EXPECT_EQ(Bytes(At("boot.iso"), 20 * 2048 + 33, 1), std::string(1, c.mediaType));
+    else EXPECT_FALSE(fs::exists(At("boot.iso")));
+  }
+  // The emulation is the boot image's: without --boot there is none to choose.
+  const auto alone = RunCli({"make", "-o", At("boot.iso"), "--floppy", At("in/readme.txt")});
+  EXPECT_EQ(alone.status, 2) << alone.err;
+  EXPECT_NE(alone.err.find("--boot"), npos) << alone.err;
+}
+
 TEST_F(CliMake, DefaultsAndCueOutput) {
   tree.File("in/readme.txt", "hello");
   const auto result = RunCli({"make", "-o", At("disc.cue"), At("in/readme.txt")});

@@ -27,12 +27,12 @@ void PutEntry(uint8_t* entry, const CatalogImage& image) {
   entry[1] = image.mediaType;
   // The partition type an emulated hard disk's first partition has; what loaders of other
   // platforms are said to be, 0.
-  entry[4] = image.platform == kPlatformX86 ? 6 : 0;
+  entry[4] = image.keptSystemType.value_or(image.platform == kPlatformX86 ? 6 : 0);
   // An image too large for the field still gets the largest count it can hold: that is as
   // much as a BIOS can be asked to load, and a loader of that size reads the rest itself.
   // Wrapping round would ask for a few sectors, or none.
   const uint64_t count = Emulated(image.mediaType) ? 1 : std::min(image.sectorCount, kMaxSectorCount);
-  PutLe16(entry + 6, static_cast<uint16_t>(count));
+  PutLe16(entry + 6, image.keptLoadSectors.value_or(static_cast<uint16_t>(count)));
   PutLe32(entry + 8, image.imageLba);
 }
 
@@ -125,7 +125,7 @@ std::optional<uint32_t> BootRecordCatalogLba(const uint8_t* block) {
 
 CatalogEntry ReadCatalogEntry(const uint8_t* catalog) {
   const uint8_t* entry = catalog + kValidationEntrySize;
-  return {catalog[1], entry[1], GetLe16(entry + 6), GetLe32(entry + 8), {}};
+  return {catalog[1], entry[1], GetLe16(entry + 6), GetLe32(entry + 8), {}, entry[4]};
 }
 
 std::vector<CatalogEntry> ReadCatalogEntries(const uint8_t* catalog, std::size_t size) {
@@ -133,7 +133,7 @@ std::vector<CatalogEntry> ReadCatalogEntries(const uint8_t* catalog, std::size_t
   if (size < kValidationEntrySize + kCatalogEntrySize || !ValidationEntryHolds(catalog)) return entries;
   const uint8_t* initial = catalog + kValidationEntrySize;
   entries.push_back({catalog[1], static_cast<uint8_t>(initial[1] & kEmulationBits), GetLe16(initial + 6),
-                     GetLe32(initial + 8), {}});
+                     GetLe32(initial + 8), {}, initial[4]});
 
   const std::size_t slots = size / kCatalogEntrySize;
   std::size_t slot = 2;
@@ -149,7 +149,7 @@ std::vector<CatalogEntry> ReadCatalogEntries(const uint8_t* catalog, std::size_t
       while (slot < slots && catalog[slot * kCatalogEntrySize] == kExtension) ++slot;
       if (entry[0] != kBootable) continue;
       entries.push_back({header[1], static_cast<uint8_t>(entry[1] & kEmulationBits), GetLe16(entry + 6),
-                         GetLe32(entry + 8), SectionIdOf(header)});
+                         GetLe32(entry + 8), SectionIdOf(header), entry[4]});
     }
     if (header[0] == kLastSection) break;
   }

@@ -40,16 +40,20 @@ struct CatalogEntry {
   uint16_t sectorCount = 0;
   uint32_t loadRba = 0;
   std::string sectionId;
+  uint8_t systemType = 0;
 };
 
 // An entry to write: sectorCount is the image's size in 512-byte sectors; emulated media
-// always say 1.
+// always say 1. An entry carried from an opened image says what it said there instead: its
+// loader may be told to load only its first sectors, and its system type may matter to it.
 struct CatalogImage {
   uint8_t platform = 0;
   uint8_t mediaType = 0;
   uint64_t sectorCount = 0;
   uint32_t imageLba = 0;
   std::string sectionId;
+  std::optional<uint16_t> keptLoadSectors;
+  std::optional<uint8_t> keptSystemType;
 };
 
 // Blocks a catalog of these entries (the default one first) takes.

@@ -32,14 +32,16 @@ int8_t DetectBootFileSystem(const uint8_t* sector) {
   return kBootNone;
 }
 
-uint8_t BootMediaTypeFor(int8_t fileSystem, uint64_t size) {
-  if (fileSystem == kBootNone) return kNoEmulation;
-  if (fileSystem != kBootFat12) return kHardDisk;
-  const uint64_t sectors = size / kBootSectorSize;
+std::optional<uint8_t> FloppyMediaTypeFor(uint64_t size) {
   for (uint8_t type = kFloppy12; type <= kFloppy288; ++type)
-    // A floppy is emulated only for an image of exactly its size.
-    if (sectors == kFloppySectors[type] && size == sectors * kBootSectorSize) return type;
-  return kNoEmulation;
+    if (size == uint64_t{kFloppySectors[type]} * kBootSectorSize) return type;
+  return std::nullopt;
+}
+
+uint8_t BootMediaTypeFor(int8_t fileSystem, uint64_t size) {
+  if (const std::optional<uint8_t> floppy = FloppyMediaTypeFor(size)) return *floppy;
+  if (fileSystem == kBootNone || fileSystem == kBootFat12) return kNoEmulation;
+  return kHardDisk;
 }
 
 std::optional<uint64_t> FatVolumeBytes(const uint8_t* sector) {

@@ -26,8 +26,13 @@ constexpr uint32_t kFloppySectors[] = {0, 2400, 2880, 5760};
 // sector: the first 512 bytes of the image.
 int8_t DetectBootFileSystem(const uint8_t* sector);
 
-// The emulation for an image of size bytes whose boot sector names fileSystem: a FAT12
-// floppy of exactly a known size, a hard disk for the larger FAT and NTFS, else none.
+// The floppy an image of exactly size bytes is, if any.
+std::optional<uint8_t> FloppyMediaTypeFor(uint64_t size);
+
+// The emulation for an image of size bytes whose boot sector names fileSystem: a floppy for
+// an image of exactly a floppy's size, whatever its boot sector holds (floppy images of DOS
+// tools and memory testers often have no BPB at all, and run as no-emulation code they
+// reset the machine); a hard disk for FAT16, FAT32 and NTFS; else none.
 uint8_t BootMediaTypeFor(int8_t fileSystem, uint64_t size);
 
 // The size of the FAT volume whose boot sector is sector, as its BPB gives it; nullopt when

@@ -11,9 +11,15 @@ uint32_t ImageBlocks(const TBootSetting& boot) {
   return static_cast<uint32_t>(BlocksFor(static_cast<uint64_t>(std::max(boot.ImageSize, 0))));
 }
 
+// An entry without a local file is the opened image's, as its catalog described it.
 CatalogImage CatalogImageOf(const TBootSetting& boot) {
-  return {boot.Platform, boot.MediaType, BootImageSectors(boot.ImageSize), static_cast<uint32_t>(boot.ImageLba),
-          boot.SectionId};
+  CatalogImage image{boot.Platform, boot.MediaType, BootImageSectors(boot.ImageSize),
+                     static_cast<uint32_t>(boot.ImageLba), boot.SectionId, {}, {}};
+  if (boot.ImageFile.empty()) {
+    image.keptLoadSectors = boot.LoadSectors;
+    image.keptSystemType = boot.SystemType;
+  }
+  return image;
 }
 
 }  // namespace

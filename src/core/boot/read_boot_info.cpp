@@ -8,6 +8,7 @@
 
 #include "core/boot/boot_catalog.h"
 #include "core/boot/boot_file_system.h"
+#include "core/boot/boot_info_table.h"
 #include "core/model/both_endian.h"
 #include "core/model/cindervale.h"
 #include "core/reader/image_sectors.h"
@@ -43,10 +44,37 @@ std::optional<uint64_t> TreeFileBytesAt(const TCindervale& project, uint32_t blo
   return std::nullopt;
 }
 
+// A boot information table longer than this is not checked, so that opening an image never
+// reads much of it for a table's sake; loaders that carry one are some kilobytes.
+constexpr uint64_t kMaxTableCheckedBytes = 32u << 20;
+
+// The boot file a boot information table at block describes, when its checksum holds. A save
+// keeps the catalog's load size, often 4 sectors of a larger loader such as ISOLINUX, and the
+// saved tree does not share the loader's blocks: the table is what still tells its size.
+std::optional<uint64_t> BootInfoTableBytes(ImageSectors& image, uint32_t block, const uint8_t* first,
+                                           uint64_t available) {
+  const std::optional<BootInfoTable> table =
+      BootInfoTableCandidate(first, std::min(available, kMaxTableCheckedBytes));
+  if (!table || table->fileLba != block) return std::nullopt;
+  const uint64_t blocks = (uint64_t{table->length} + kLogicalBlock - 1) / kLogicalBlock;
+  constexpr uint64_t kChunkBlocks = 16;
+  std::vector<uint8_t> chunk(kChunkBlocks * kLogicalBlock);
+  uint32_t sum = 0;
+  for (uint64_t done = 0; done < blocks; done += kChunkBlocks) {
+    const uint64_t count = std::min(blocks - done, kChunkBlocks);
+    if (image.ReadBlocks(block + done, count, chunk.data()) < count) return std::nullopt;
+    sum = AddBootInfoChecksum(sum, chunk.data(), done * kLogicalBlock, static_cast<std::size_t>(count * kLogicalBlock),
+                              table->length);
+  }
+  if (sum != table->checksum) return std::nullopt;
+  return table->length;
+}
+
 // The whole boot image, not only the sectors the firmware is told to load, so that a save
 // carries all of it: an emulated floppy is the whole floppy, an emulated hard disk the disk
 // its partition table describes, and a no-emulation image the file of the tree that holds
-// it, or the FAT volume it is. Failing those, the catalog's count. Never more than the opened
+// it, the file its boot information table describes, or the FAT volume it is. Failing those,
+// the catalog's count. Never more than the opened
 // file still holds.
 uint64_t WholeBootImageBytes(const TCindervale& project, ImageSectors& image, const CatalogEntry& entry) {
   // A track further on the disc than in its file (an .nrg's later track) has a negative offset.
@@ -64,6 +92,8 @@ uint64_t WholeBootImageBytes(const TCindervale& project, ImageSectors& image, co
     image.ReadBlocks(entry.loadRba, 1, first.data());
     if (entry.mediaType == kHardDisk) whole = PartitionedDiskBytes(first.data());
     if (!whole) whole = TreeFileBytesAt(project, entry.loadRba);
+    if (!whole && entry.mediaType == kNoEmulation)
+      whole = BootInfoTableBytes(image, entry.loadRba, first.data(), available);
     if (!whole && entry.mediaType == kNoEmulation) whole = FatVolumeBytes(first.data());
   }
   return std::min(whole.value_or(counted), available);
@@ -102,17 +132,29 @@ std::vector<TBootSetting> ReadBootSettings(const TCindervale& project, ImageSect
     boot.ImageSize = static_cast<int32_t>(size);
     boot.SectionId = entry.sectionId;
     boot.LoadSectors = entry.sectorCount;
+    boot.SystemType = entry.systemType;
     settings.push_back(std::move(boot));
   }
   return settings;
 }
 
+// A Mac hybrid: an Apple partition map in the first blocks, or an HFS or HFS+ volume header
+// at byte 1024 of the image.
+bool HoldsAppleHybrid(const std::vector<uint8_t>& area) {
+  const auto at = [&area](std::size_t offset, const char* text) {
+    return area.size() >= offset + 2 && area[offset] == text[0] && area[offset + 1] == text[1];
+  };
+  if (at(0, "ER") && (at(512, "PM") || at(2048, "PM"))) return true;
+  return at(1024, "H+") || at(1024, "HX") || at(1024, "BD");
+}
+
 // Hybrid images keep a master boot record, often with a GPT behind it, for booting from a
 // USB stick.
-std::string SystemAreaKind(const TCindervale& project, ImageSectors& image) {
+std::string SystemAreaKind(TCindervale& project, ImageSectors& image) {
   std::vector<uint8_t> area(std::size_t{kSystemAreaBlocks} * kBootBlockBytes);
   const uint64_t got = image.ReadBlocks(uint64_t(std::max(project.FSessionStart, 0)), kSystemAreaBlocks, area.data());
   area.resize(static_cast<std::size_t>(got) * kBootBlockBytes);
+  project.FOpenedExtras.appleHybrid = HoldsAppleHybrid(area);
   if (std::all_of(area.begin(), area.end(), [](uint8_t byte) { return byte == 0; })) return {};
   if (area.size() >= 520 && std::equal(area.begin() + 512, area.begin() + 520, "EFI PART")) return "GPT";
   if (area.size() >= 512 && area[510] == 0x55 && area[511] == 0xAA) return "MBR (hybrid image)";

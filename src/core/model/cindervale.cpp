@@ -40,6 +40,7 @@ bool TCindervale::NewProject(uint8_t kind) {
     FLeftOutTracks.clear();
     FMoreBoot.clear();
     FSystemArea.clear();
+    FOpenedExtras = {};
     FFileSystems = kFsIso9660 | kFsJoliet;
     ResetVolumeSettings();
 

@@ -85,10 +85,10 @@ class TCindervale {
   // Opening images (reader module).
   bool OpenImage(const std::string& fileName);
   // Boot images (boot module). LoadBootImage takes a local boot image file, the emulation
-  // following from its contents; false, after showing the system's reason, when it cannot be
-  // read. ReadBootInfo takes the opened image's boot catalog; an image without a readable
-  // one stays a plain data image.
-  bool LoadBootImage(const std::string& fileName);
+  // following from its contents unless chosen; false, after showing the reason, when it
+  // cannot be read or is no floppy's size for a chosen floppy. ReadBootInfo takes the opened
+  // image's boot catalog; an image without a readable one stays a plain data image.
+  bool LoadBootImage(const std::string& fileName, BootEmulation emulation = BootEmulation::FromContents);
   void ReadBootInfo(ImageSectors& image);
   // Reads a cue sheet into FTracks (emptied by the caller) and sets FDataFile.
   bool OpenCueSheet(const std::string& cueFile);
@@ -155,6 +155,12 @@ class TCindervale {
   // What the opened image's first 16 blocks hold when they are not all zero: "MBR (hybrid
   // image)", "GPT" or "data". A save cannot keep it as it is.
   std::string FSystemArea;
+  // What else the opened image holds that a save builds no new copy of.
+  struct OpenedExtras {
+    bool appleHybrid = false;  // an Apple partition map or HFS/HFS+ volume for Macs
+    bool iso1999 = false;      // an ISO 9660:1999 descriptor and its tree
+    std::vector<std::string> relocationFolders;  // Rock Ridge's rr_moved, its folders put back
+  } FOpenedExtras;
   Gauge* FFillGauge = nullptr;
   int32_t FFirstFileLba = 0;
   uint16_t FSectorSize = 2048;

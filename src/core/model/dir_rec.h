@@ -133,6 +133,9 @@ struct TMyTrack {
   int32_t PregapNotInFile = 0;
 };
 
+// How the person chose to have a local boot image shown to the BIOS.
+enum class BootEmulation : uint8_t { FromContents, None, Floppy, HardDisk };
+
 struct TBootSetting {
   uint8_t Platform = 0;   // 0 x86 BIOS, 0xEF UEFI, 1 PowerPC, 2 Mac
   uint8_t MediaType = 0;  // 0 no emulation, 1-3 floppies, 4 hard disk
@@ -142,8 +145,10 @@ struct TBootSetting {
   std::string ImageFile;
   // The ID string of the catalog section the entry stands in; empty for the default entry.
   std::string SectionId;
-  // The sectors the catalog tells the firmware to load, as read from an opened image.
+  // The sectors the catalog tells the firmware to load and the entry's system type, as read
+  // from an opened image; a save keeps them while the entry's image is the opened one's.
   uint16_t LoadSectors = 0;
+  uint8_t SystemType = 0;
 };
 
 }  // namespace voluminar

@@ -121,6 +121,22 @@ uint8_t FileSectorMode(const OpenedImage& file) {
   return head[15] == 2 ? kModeMode2_2352 : kModeMode1_2352;
 }
 
+// No descriptor set runs longer than this; a set that seems to is damaged.
+constexpr uint64_t kMaxDescriptors = 64;
+constexpr std::size_t kDescriptorVersion = 6;
+
+// Whether the descriptor set from block first on has an ISO 9660:1999 (enhanced) descriptor:
+// a supplementary one of version 2, describing a tree of its own.
+bool HasIso1999Descriptor(ImageSectors& image, uint64_t first) {
+  std::array<uint8_t, 2048> block{};
+  for (uint64_t sector = first; sector < first + kMaxDescriptors; ++sector) {
+    if (image.ReadBlocks(sector, 1, block.data()) == 0) return false;
+    if (!IsAnyVersionDescriptor(block.data()) || block[0] == kTerminatorType) return false;
+    if (block[0] == kSupplementaryType && block[kDescriptorVersion] == 2) return true;
+  }
+  return false;
+}
+
 // Whether an ISO 9660 name read from an image is longer than DOS 8.3 allows.
 bool OverIsoLevel1(const TextCodec& codec, const TDynaArray& isoName) {
   std::string text;
@@ -318,6 +334,8 @@ bool TCindervale::ReadVolume(SectorGeometry geometry) {
   }
   FHasJolietSvd = IsJolietDescriptor(FSvd.data());
   if (FHasJolietSvd) IncludeFileSystem(1);
+  FOpenedExtras = {};
+  FOpenedExtras.iso1999 = HasIso1999Descriptor(image, descriptorBase + 17);
   // A UDF bridge beside the records stays on, so saving the image again keeps it.
   if (HasUdfVolume(image)) FFileSystems |= kFsUdf;
 

@@ -12,6 +12,7 @@
 #include "core/model/cindervale.h"
 #include "core/model/rec_date.h"
 #include "core/model/names.h"
+#include "core/model/not_utf8_names.h"
 #include "core/reader/image_sectors.h"
 #include "core/reader/rock_ridge_image.h"
 
@@ -303,8 +304,11 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
     interaction_.ProcessEvents();
   }
 
-  for (TDirRec* folder : relocationFolders)
-    if (!folder->FirstChild && folder->Parent) DeleteNode(folder);
+  for (TDirRec* folder : relocationFolders) {
+    if (folder->FirstChild || !folder->Parent) continue;
+    FOpenedExtras.relocationFolders.push_back(ImagePathOf(*this, *folder));
+    DeleteNode(folder);
+  }
 
   if (problems > 0) {
     FTreeIncomplete = true;

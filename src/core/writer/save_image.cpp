@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "core/boot/boot_writer.h"
-#include "core/boot/system_area_warning.h"
 #include "core/writer/data_cue_sheet.h"
 #include "core/writer/file_data.h"
 #include "core/writer/iso_structures.h"
 #include "core/writer/layout.h"
 #include "core/writer/output_file.h"
+#include "core/writer/rebuild_loss_warning.h"
 #include "core/writer/save_guard.h"
 #include "core/writer/udf_layout.h"
 #include "core/writer/udf_writer.h"
@@ -140,8 +140,8 @@ bool TCindervale::SaveImage(const std::string& targetName) {
       return false;
     }
   }
-  if (const std::string lost = SystemAreaLossWarning(*this); !lost.empty()) interaction_.Warning(lost);
   FitNames();
+  if (const std::string lost = RebuildLossWarning(*this); !lost.empty()) interaction_.Warning(lost);
   interaction_.ProgressText("Preparing data for CDFS file system ... 0%");
   ShowPreparing();
   interaction_.ProgressText("");  // the preparing is over: the wait window closes

@@ -13,7 +13,7 @@ namespace voluminar {
 namespace {
 
 std::vector<uint8_t> OneEntryCatalog(uint32_t imageLba, uint64_t sectors, uint8_t mediaType) {
-  return MakeBootCatalog({CatalogImage{kPlatformX86, mediaType, sectors, imageLba, {}}});
+  return MakeBootCatalog({CatalogImage{kPlatformX86, mediaType, sectors, imageLba, {}, {}, {}}});
 }
 
 TEST(BootCatalog, ValidationEntryAddsUpToZero) {
@@ -261,10 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CatalogCase>& tested) { return std::string(tested.param.label); });
 
 TEST(BootCatalog, SectionsGroupEntriesByPlatformAndIdAndReadBack) {
-  const std::vector<CatalogImage> images{{kPlatformX86, 0, 4, 30, ""},
-                                         {kPlatformUefi, 0, 5760, 40, "UEFI"},
-                                         {kPlatformX86, 2, 2880, 50, "floppy"},
-                                         {kPlatformUefi, 0, 70000, 60, "UEFI"}};
+  const std::vector<CatalogImage> images{{kPlatformX86, 0, 4, 30, "", {}, {}},
+                                         {kPlatformUefi, 0, 5760, 40, "UEFI", {}, {}},
+                                         {kPlatformX86, 2, 2880, 50, "floppy", {}, {}},
+                                         {kPlatformUefi, 0, 70000, 60, "UEFI", {}, {}}};
   EXPECT_EQ(CatalogSections(images), 2u);
   const std::vector<uint8_t> catalog = MakeBootCatalog(images);
   ASSERT_EQ(catalog.size(), 2048u);
@@ -289,9 +289,27 @@ TEST(BootCatalog, SectionsGroupEntriesByPlatformAndIdAndReadBack) {
   }
 }
 
+// An entry carried from an opened image says what it said there; a new one what its image
+// calls for.
+TEST(BootCatalog, KeptLoadSizeAndSystemTypeAreWrittenAsTheyWere) {
+  const std::vector<CatalogImage> images{{kPlatformX86, 0, 76, 30, "", 4, 0},
+                                         {kPlatformUefi, 0, 5760, 40, "", 0, 0xEF},
+                                         {kPlatformX86, 0, 76, 50, "new", {}, {}},
+                                         {kPlatformUefi, 2, 2880, 60, "", 7, {}}};
+  const std::vector<uint8_t> catalog = MakeBootCatalog(images);
+  const std::vector<CatalogEntry> read = ReadCatalogEntries(catalog.data(), catalog.size());
+  ASSERT_EQ(read.size(), 4u);
+  const std::pair<uint16_t, uint8_t> expected[] = {{4, 0}, {0, 0xEF}, {7, 0}, {76, 6}};
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(read[i].sectorCount, expected[i].first);
+    EXPECT_EQ(read[i].systemType, expected[i].second);
+  }
+}
+
 TEST(BootCatalog, ACatalogOfManyEntriesTakesMoreBlocks) {
-  std::vector<CatalogImage> images{{kPlatformX86, 0, 4, 30, ""}};
-  for (uint32_t i = 0; i < 70; ++i) images.push_back({kPlatformUefi, 0, 1, 100 + i, ""});
+  std::vector<CatalogImage> images{{kPlatformX86, 0, 4, 30, "", {}, {}}};
+  for (uint32_t i = 0; i < 70; ++i) images.push_back({kPlatformUefi, 0, 1, 100 + i, "", {}, {}});
   const std::vector<uint8_t> catalog = MakeBootCatalog(images);
   // 32 bytes each: the validation entry, the default one, one header, 70 entries.
   EXPECT_EQ(catalog.size(), 4096u);

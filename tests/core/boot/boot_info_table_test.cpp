@@ -66,12 +66,13 @@ TEST_F(BootInfoTableTest, AnOpenedImagesTableIsPointedAtTheNewPlace) {
   ASSERT_TRUE(project.SaveImage(Out("saved.iso")));
   ASSERT_NE(sourceLba, 21u);
   EXPECT_TRUE(test::SameBytes(SavedBootFile(Out("saved.iso"), 21), WithTable(bootFile, 21)));
-  EXPECT_EQ(Le16At(Blocks(ReadAll(Out("saved.iso")), 20), 38), (kBootFileSize + 511) / 512);
+  // The BIOS is still told to load the 4 sectors xorriso's catalog says.
+  EXPECT_EQ(Le16At(Blocks(ReadAll(Out("saved.iso")), 20), 38), 4);
 
-  // Opened again, the catalog's count covers the file, and the table still checks out.
+  // Opened again, no file of the tree lies at the boot image's block: the table tells its size.
   ASSERT_TRUE(project.OpenImage(Out("saved.iso")));
   ASSERT_EQ(project.FKind, kKindBootableData);
-  EXPECT_EQ(project.FBoot.ImageSize, 10240);
+  EXPECT_EQ(project.FBoot.ImageSize, static_cast<int32_t>(kBootFileSize));
   AddLocal("more.txt", 5000);
   ASSERT_TRUE(project.SaveImage(Out("again.iso")));
   EXPECT_TRUE(test::SameBytes(SavedBootFile(Out("again.iso"), 21), WithTable(bootFile, 21)));

@@ -14,6 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::Box;
 
+constexpr BootEmulation kContents = BootEmulation::FromContents;
+
 struct LoadCase {
   const char* label;
   std::size_t size;
@@ -22,6 +24,7 @@ struct LoadCase {
   uint8_t mediaType;
   uint16_t sectorCount;  // in the catalog
   uint32_t blocks;       // of the boot image in the saved image
+  BootEmulation emulation;
 };
 
 class LoadBootImageTest : public test::BootTest, public testing::WithParamInterface<LoadCase> {};
@@ -32,7 +35,7 @@ TEST_P(LoadBootImageTest, ChoosesTheEmulationAndIsWrittenWhole) {
   const std::string file = WriteFile("boot.img", bytes);
   AddLocal("readme.txt", 3000);
 
-  ASSERT_TRUE(project.LoadBootImage(file));
+  ASSERT_TRUE(project.LoadBootImage(file, c.emulation));
   EXPECT_TRUE(interaction.boxes.empty());
   EXPECT_EQ(project.FKind, kKindBootableData);
   EXPECT_EQ(project.FBoot.MediaType, c.mediaType);
@@ -67,18 +70,25 @@ TEST_P(LoadBootImageTest, ChoosesTheEmulationAndIsWrittenWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Images, LoadBootImageTest,
-    testing::Values(LoadCase{"Floppy144", 1474560, "FAT12   ", 54, 2, 1, 720},
+    testing::Values(LoadCase{"Floppy144", 1474560, "FAT12   ", 54, 2, 1, 720, kContents},
                     // One byte too many for a floppy: no emulation, the whole file loaded.
-                    LoadCase{"Floppy144PlusOne", 1474561, "FAT12   ", 54, 0, 2881, 721},
-                    LoadCase{"Floppy12", 1228800, "FAT12   ", 54, 1, 1, 600},
-                    LoadCase{"Floppy288", 2949120, "FAT12   ", 54, 3, 1, 1440},
-                    LoadCase{"Fat12OfNoFloppySize", 737280, "FAT12   ", 54, 0, 1440, 360},
-                    LoadCase{"Fat16IsAHardDisk", 1474560, "FAT16   ", 54, 4, 1, 720},
-                    LoadCase{"Fat32IsAHardDisk", 10000, "FAT32   ", 82, 4, 1, 5},
-                    LoadCase{"NtfsIsAHardDisk", 2048, "NTFS    ", 3, 4, 1, 1},
-                    LoadCase{"Unknown", 2048, "", 0, 0, 4, 1},
+                    LoadCase{"Floppy144PlusOne", 1474561, "FAT12   ", 54, 0, 2881, 721, kContents},
+                    LoadCase{"Floppy12", 1228800, "FAT12   ", 54, 1, 1, 600, kContents},
+                    LoadCase{"Floppy288", 2949120, "FAT12   ", 54, 3, 1, 1440, kContents},
+                    // A floppy's size makes a floppy whatever the boot sector holds.
+                    LoadCase{"Floppy144WithoutBpb", 1474560, "", 0, 2, 1, 720, kContents},
+                    LoadCase{"Fat16OfAFloppysSize", 1474560, "FAT16   ", 54, 2, 1, 720, kContents},
+                    LoadCase{"Fat12OfNoFloppySize", 737280, "FAT12   ", 54, 0, 1440, 360, kContents},
+                    LoadCase{"Fat16IsAHardDisk", 2097152, "FAT16   ", 54, 4, 1, 1024, kContents},
+                    LoadCase{"Fat32IsAHardDisk", 10000, "FAT32   ", 82, 4, 1, 5, kContents},
+                    LoadCase{"NtfsIsAHardDisk", 2048, "NTFS    ", 3, 4, 1, 1, kContents},
+                    LoadCase{"Unknown", 2048, "", 0, 0, 4, 1, kContents},
                     // Shorter than a boot sector: judged by what it has.
-                    LoadCase{"Tiny", 100, "", 0, 0, 1, 1}),
+                    LoadCase{"Tiny", 100, "", 0, 0, 1, 1, kContents},
+                    // Chosen by the person.
+                    LoadCase{"FloppyChosenNoEmulation", 1474560, "FAT12   ", 54, 0, 2880, 720, BootEmulation::None},
+                    LoadCase{"FloppyChosenHardDisk", 1474560, "FAT12   ", 54, 4, 1, 720, BootEmulation::HardDisk},
+                    LoadCase{"UnknownChosenFloppy", 2949120, "", 0, 3, 1, 1440, BootEmulation::Floppy}),
     [](const testing::TestParamInfo<LoadCase>& tested) { return std::string(tested.param.label); });
 
 TEST_F(LoadBootImageTest, TheBootRecordOutlivesTheFinalDescriptorPass) {
@@ -116,6 +126,7 @@ struct FailureCase {
   const char* label;
   void (*make)(const std::string& path);
   const char* reason;
+  BootEmulation emulation;
 };
 
 class LoadBootImageFailureTest : public test::BootTest, public testing::WithParamInterface<FailureCase> {};
@@ -123,7 +134,7 @@ class LoadBootImageFailureTest : public test::BootTest, public testing::WithPara
 TEST_P(LoadBootImageFailureTest, ShowsTheReasonAndLeavesTheProject) {
   const std::string path = Out("boot.img");
   GetParam().make(path);
-  EXPECT_FALSE(project.LoadBootImage(path));
+  EXPECT_FALSE(project.LoadBootImage(path, GetParam().emulation));
   ASSERT_EQ(interaction.boxes.size(), 1u);
   EXPECT_EQ(interaction.boxes[0].kind, Box::Kind::Error);
   EXPECT_NE(interaction.boxes[0].text.find(path), std::string::npos) << interaction.boxes[0].text;
@@ -137,13 +148,17 @@ INSTANTIATE_TEST_SUITE_P(
     Files, LoadBootImageFailureTest,
     testing::Values(
         FailureCase{"Missing", [](const std::string&) {},
-                    "No such file or directory"},
+                    "No such file or directory", kContents},
         FailureCase{"Folder",
                     [](const std::string& path) { fs::create_directory(path); },
-                    "Is a directory"},
+                    "Is a directory", kContents},
         FailureCase{"Empty",
                     [](const std::string& path) { std::ofstream{path}; },
-                    "empty"}),
+                    "empty", kContents},
+        FailureCase{"FloppyOfNoFloppySize",
+                    [](const std::string& path) { std::ofstream(path) << test::BootBytes(1474561, "FAT12", 54); },
+                    "is 1474561 bytes; an emulated floppy is 1,228,800, 1,474,560 or 2,949,120 bytes.",
+                    BootEmulation::Floppy}),
     [](const testing::TestParamInfo<FailureCase>& tested) { return std::string(tested.param.label); });
 
 TEST_F(LoadBootImageTest, ABootFileThatShrankFailsTheSave) {

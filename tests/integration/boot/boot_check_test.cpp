@@ -210,18 +210,44 @@ TEST_F(BootCheck, IsolinuxStillBootsOnceOpenedChangedAndSaved) {
       << info.Describe();
 
   OpenAddSave(Path("isolinux.iso"), "first.txt", Path("saved.iso"));
-  // The whole of isolinux.bin is loaded, and its boot information table names its new block.
+  // The entry says what xorriso's did (4 sectors, system type 0), and the boot information
+  // table names the loader's new block.
   const CommandResult report =
       RunCommand({"xorriso", "-indev", Path("saved.iso").string(), "-report_el_torito", "plain"});
-  EXPECT_TRUE(Contains(Squeezed(report.out), "El Torito boot img : 1 BIOS y none 0x0000 0x06 76 21\n"))
+  EXPECT_TRUE(Contains(Squeezed(report.out), "El Torito boot img : 1 BIOS y none 0x0000 0x00 4 21\n"))
       << report.Describe();
+  const CommandResult dumpet = RunCommand({"dumpet", "-i", Path("saved.iso").string()});
+  for (const char* line : {"System type: 0 (0x00)", "Load Sectors: 4 (0x0004)"})
+    EXPECT_TRUE(Contains(dumpet.out, line)) << line << "\n" << dumpet.Describe();
   const std::string table = ReadAll(Path("saved.iso")).substr(21 * 2048 + 8, 8);
   EXPECT_EQ(table, std::string("\x10\0\0\0\x15\0\0\0", 8));
   ExpectBoots(Path("saved.iso"), kIsolinuxLine);
 
-  // Opened again, the catalog is all that tells the boot image's size.
+  // Opened again, the boot information table is all that tells the boot image's size.
   OpenAddSave(Path("saved.iso"), "second.txt", Path("again.iso"));
   ExpectBoots(Path("again.iso"), kIsolinuxLine);
+}
+
+// A floppy image whose first sector is only code, no BPB (as memory testers' floppy images
+// are): run as no-emulation code it would reset the machine.
+TEST_F(BootCheck, AFloppySizedImageWithoutBpbBootsAsAFloppy) {
+  std::string floppy = WithSerialLineCode(std::string(512, '\0'), kFloppyLine);
+  floppy.resize(1474560, '\0');
+  WriteAll(Path("plain.img"), floppy);
+  const CommandResult made = Make(Path("plain.iso"), Path("plain.img"));
+  ASSERT_EQ(made.exitCode, 0) << made.Describe();
+  const CommandResult dumpet = RunCommand({"dumpet", "-i", Path("plain.iso").string()});
+  EXPECT_TRUE(Contains(dumpet.out, "Boot Media emulation type: 1.44MB floppy diskette emulation")) << dumpet.Describe();
+  ExpectBoots(Path("plain.iso"), kFloppyLine);
+
+  // Chosen on the command line instead: the file as no-emulation code, loaded whole.
+  const CommandResult chosen =
+      RunCommand({VOLUMINAR_CLI, "make", "-o", Path("chosen.iso").string(), "--boot", Path("plain.img").string(),
+                  "--no-emulation", Path("src").string() + "/"});
+  ASSERT_EQ(chosen.exitCode, 0) << chosen.Describe();
+  const CommandResult report = RunCommand({"dumpet", "-i", Path("chosen.iso").string()});
+  for (const char* line : {"Boot Media emulation type: no emulation", "Load Sectors: 2880 (0x0b40)"})
+    EXPECT_TRUE(Contains(report.out, line)) << line << "\n" << report.Describe();
 }
 
 }  // namespace
