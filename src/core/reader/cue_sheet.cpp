@@ -273,7 +273,9 @@ class SheetReader {
         if (before == nullptr || before->file != index.file) {
           index.byte = static_cast<uint64_t>(sectors) * static_cast<uint64_t>(CueSectorBytes(track.mode));
         } else {
-          Require(sectors > before->time.Sectors(), index.line,
+          // Rippers write INDEX 00 at the time of INDEX 01 for a track without a gap.
+          const bool emptyGap = &track == owner && before->number == 0 && index.number == 1;
+          Require(sectors > before->time.Sectors() || (emptyGap && sectors == before->time.Sectors()), index.line,
                   &track == owner ? std::string("an INDEX must lie after the one before it")
                                   : TrackName(track.number) + " must start after the track before it");
           index.byte = before->byte + static_cast<uint64_t>(sectors - before->time.Sectors()) *
