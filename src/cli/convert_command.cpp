@@ -24,7 +24,7 @@ struct ConvertOptions {
 };
 
 constexpr const char* kConvertDescription =
-    "Save an image (.iso, .cue/.bin, .nrg, .img) as a new .iso or .bin/.cue; audio images as .bin/.cue";
+    "Save an image (.iso, .cue/.bin, .toc, .nrg, .img) as a new .iso or .bin/.cue; audio images as .bin/.cue";
 
 constexpr const char* kConvertFooter = R"(OUT:
   NAME.iso              a plain image of 2048-byte blocks.

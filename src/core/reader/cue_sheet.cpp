@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "core/model/cindervale.h"
+#include "core/reader/toc_file.h"
 
 namespace voluminar {
 
@@ -413,7 +414,7 @@ std::string ReadCueSheet(const std::string& cueFile, std::vector<std::unique_ptr
 
 bool TCindervale::OpenCueSheet(const std::string& cueFile) {
   try {
-    FDataFile = ReadCueSheet(cueFile, FTracks);
+    FDataFile = IsTocFileName(cueFile) ? ReadTocFile(cueFile, FTracks) : ReadCueSheet(cueFile, FTracks);
     return true;
   } catch (const std::exception& error) {
     // A refused sheet, a time that is not a number, or a file that cannot be read.
