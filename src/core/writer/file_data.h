@@ -34,6 +34,8 @@ class FileDataWriter {
   bool CopyPlainBlocks(uint64_t block, uint64_t size, ImageSectors& source);
   // Appends size bytes of fd from offset on in steps; fewer when the file ends first.
   uint64_t CopyInSteps(int fd, uint64_t offset, uint64_t size, const std::string& name);
+  // Appends size zero bytes, for data the source image does not hold.
+  void WriteZeros(uint64_t size);
   void Advance(uint64_t bytes);
 
   TCindervale& project_;
