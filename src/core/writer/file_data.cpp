@@ -111,14 +111,16 @@ void FileDataWriter::WriteFromImage(const TDirRec& node, ImageSectors* source) {
   if (!source) throw std::runtime_error("The image the file comes from is not open.");
   // The parts of a file the image recorded in several extents become one run of bytes.
   if (node.SourceParts.empty()) {
-    CopyExtent(node.SourceExtent, node.DataSize, *source);
+    CopyExtent(node.SourceExtent, 0, node.DataSize, *source);
     return;
   }
-  for (const TFileExtent& part : node.SourceParts) CopyExtent(part.Block, part.Length, *source);
+  for (const TFileExtent& part : node.SourceParts) CopyExtent(part.Block, part.Skip, part.Length, *source);
 }
 
-void FileDataWriter::CopyExtent(uint64_t block, uint64_t size, ImageSectors& source) {
-  if (CopyPlainBlocks(block, size, source)) return;
+void FileDataWriter::CopyExtent(uint64_t block, uint64_t skip, uint64_t size, ImageSectors& source) {
+  if (CopyPlainBlocks(block, skip, size, source)) return;
+  // Readers place data inside a block only where the image's blocks lie plain.
+  if (skip != 0) throw std::runtime_error("The image \"" + project_.FDataFile + "\" holds a file inside its raw sectors.");
   uint64_t remaining = size;
   // Blocks are read straight into the output buffer, whatever sectors hold them in the source,
   // in chunks that end where the buffer's writes stay aligned in the file.
@@ -140,10 +142,10 @@ void FileDataWriter::CopyExtent(uint64_t block, uint64_t size, ImageSectors& sou
   }
 }
 
-bool FileDataWriter::CopyPlainBlocks(uint64_t block, uint64_t size, ImageSectors& source) {
+bool FileDataWriter::CopyPlainBlocks(uint64_t block, uint64_t skip, uint64_t size, ImageSectors& source) {
   const std::optional<uint64_t> start = source.PlainBlockOffset(block);
   if (!start) return false;
-  const uint64_t copied = CopyInSteps(source.Descriptor(), *start, size, project_.FDataFile);
+  const uint64_t copied = CopyInSteps(source.Descriptor(), *start + skip, size, project_.FDataFile);
   if (copied < size && !project_.FZeroMissingData)
     throw std::runtime_error("The image \"" + project_.FDataFile + "\" ends inside a file's data.");
   WriteZeros(size - copied);

@@ -13,13 +13,14 @@ namespace {
 constexpr std::size_t kFilesNamed = 20;
 
 // The blocks of one run of a file that the image does not hold whole.
-std::optional<std::pair<uint64_t, uint64_t>> MissingBlocks(const ImageSectors& image, uint64_t block, uint64_t bytes) {
+std::optional<std::pair<uint64_t, uint64_t>> MissingBlocks(const ImageSectors& image, uint64_t block, uint64_t skip,
+                                                           uint64_t bytes) {
   if (bytes == 0) return std::nullopt;
-  const uint64_t last = block + (bytes - 1) / kLogicalBlock;
+  const uint64_t last = block + (skip + bytes - 1) / kLogicalBlock;
   // Plain blocks are copied as bytes, so a file that ends inside the image's last, partial
   // block is whole.
   if (const std::optional<uint64_t> start = image.PlainBlockOffset(block)) {
-    if (*start + bytes <= image.FileSize()) return std::nullopt;
+    if (*start + skip + bytes <= image.FileSize()) return std::nullopt;
     const uint64_t held = image.FileSize() > *start ? (image.FileSize() - *start) / kLogicalBlock : 0;
     return std::pair{block + held, last};
   }
@@ -42,7 +43,7 @@ std::vector<MissingFileData> FindMissingFileData(const TCindervale& project) {
     if (runs.empty()) runs.push_back({node.IsoEntry.Extent(), static_cast<uint32_t>(std::min<uint64_t>(node.DataSize, 0xFFFFFFFFu))});
     std::optional<MissingFileData> file;
     for (const TFileExtent& run : runs) {
-      const auto blocks = MissingBlocks(*image, run.Block, run.Length);
+      const auto blocks = MissingBlocks(*image, run.Block, run.Skip, run.Length);
       if (!blocks) continue;
       if (!file) file = MissingFileData{ImagePathOf(project, node), blocks->first, blocks->second};
       file->firstLba = std::min(file->firstLba, blocks->first);
