@@ -17,7 +17,7 @@ test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # other people's readers that check our images, and the benchmark peers
-  xorriso genisoimage p7zip-full libarchive-tools libcdio-utils bchunk time
+  xorriso genisoimage p7zip-full libarchive-tools libcdio-utils bchunk cdrdao time
   # audio fixtures and the decoder the MP3 benchmark compares with
   sox libsox-fmt-mp3 lame mpg123
   # UDF and El Torito checks, and booting images for real

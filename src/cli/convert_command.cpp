@@ -9,6 +9,7 @@
 #include "cli/shortened_names.h"
 #include "cli/terminal_interaction.h"
 #include "core/audio/audio_save_targets.h"
+#include "core/writer/missing_file_data.h"
 
 namespace voluminar::cli {
 namespace {
@@ -21,10 +22,11 @@ struct ConvertOptions {
   bool noUdf = false;
   bool rockRidge = false;
   bool noRockRidge = false;
+  bool ignoreErrors = false;
 };
 
 constexpr const char* kConvertDescription =
-    "Save an image (.iso, .cue/.bin, .nrg, .img) as a new .iso or .bin/.cue; audio images as .bin/.cue";
+    "Save an image (.iso, .cue/.bin, .toc, .nrg, .img) as a new .iso or .bin/.cue; audio images as .bin/.cue";
 
 constexpr const char* kConvertFooter = R"(OUT:
   NAME.iso              a plain image of 2048-byte blocks.
@@ -41,6 +43,10 @@ file only once it is whole.
 
 Not converted: Video CDs (they cannot be saved).
 
+An image cut short (its tree is there, but the data of some files lie past its end) is
+refused, naming those files and their missing blocks (LBAs); with --ignore-errors it is
+converted with zeros for the bytes it does not hold, and a warning names the files.
+
 Over IN itself (OUT names IN or its data file): refused, writing nothing, when the new image
 would lose something for good: tracks besides the data track (audio after the data of a
 mixed-mode .bin), or parts of the tree that could not be read; or when IN was replaced or
@@ -56,6 +62,22 @@ Examples:
   voluminar-cli convert ripped.cue ripped.cue       (an audio image saved again in place)
 )";
 
+// False, after saying why, when files of IN lie past its end and the person did not ask for
+// zeros in their place.
+bool TakeMissingFileData(TCindervale& project, const ConvertOptions& options, TerminalInteraction& interaction) {
+  const std::vector<MissingFileData> missing = FindMissingFileData(project);
+  if (missing.empty()) return true;
+  const std::string what = "'" + options.input + "' ends before the data of " + std::to_string(missing.size()) +
+                           (missing.size() == 1 ? " file" : " files") + ": " + MissingFileDataText(missing);
+  if (!options.ignoreErrors) {
+    interaction.Error(what + "; nothing was written (--ignore-errors writes zeros for the missing bytes)");
+    return false;
+  }
+  interaction.Warning(what + "; the new image holds zeros for the missing bytes");
+  project.FZeroMissingData = true;
+  return true;
+}
+
 int RunConvert(const ConvertOptions& options, TerminalInteraction& interaction) {
   TCindervale project(interaction);
   if (!OpenForReading(project, options.input)) return kExitFailed;
@@ -66,6 +88,7 @@ int RunConvert(const ConvertOptions& options, TerminalInteraction& interaction) 
     interaction.Error("'" + options.input + "' cannot be saved as another image; nothing was written");
     return kExitFailed;
   }
+  if (!audio && !TakeMissingFileData(project, options, interaction)) return kExitFailed;
   // Opening turned UDF on when IN has it.
   if (!audio && options.udf) project.FFileSystems |= kFsUdf;
   if (options.noUdf) project.FFileSystems &= static_cast<uint8_t>(~kFsUdf);
@@ -108,6 +131,8 @@ CLI::App* AddConvertCommand(CLI::App& app, CommandRun& run) {
       convert->add_flag("--rock-ridge", options->rockRidge, "Give the new image Rock Ridge even when IN has none");
   convert->add_flag("--no-rock-ridge", options->noRockRidge, "Leave Rock Ridge out even when IN has it")
       ->excludes(rockRidge);
+  convert->add_flag("--ignore-errors", options->ignoreErrors,
+                    "Write zeros for the data of files that lie past the end of IN, instead of stopping");
   convert->callback([options, &run] {
     run = [options](TerminalInteraction& terminal) {
       return WithTrack(options->track, terminal, [&](TerminalInteraction& t) { return RunConvert(*options, t); });

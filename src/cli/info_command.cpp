@@ -30,7 +30,7 @@ struct InfoOptions {
 constexpr const char* kInfoDescription = "Show what an image holds: container, tracks, geometry, volume texts, totals";
 
 constexpr const char* kInfoFooter = R"(IMAGE:
-  .iso, .cue (or the .bin beside one), .bin, .nrg, .img and other raw images.
+  .iso, .cue (or the .bin beside one), a cdrdao .toc, .bin, .nrg, .img and other raw images.
 
 An audio image (its first track is audio) shows its tracks instead of a file system: each
 track's start and length in minutes:seconds:frames (75 frames a second) and in sectors, the

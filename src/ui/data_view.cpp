@@ -50,7 +50,8 @@ enum ListColumn { kColName = 0, kColSize = 1, kColTime = 2, kColType = 3 };
 
 // Each type names its patterns once, in the form Qt reads them from: "Name(*.a *.b)".
 const char kOpenFilter[] =
-    "All supported images(*.iso *.bin *.nrg *.img *.cue);;Standard ISO images(*.iso);;Cue/bin files(*.cue *.bin);;"
+    "All supported images(*.iso *.bin *.nrg *.img *.cue *.toc);;Standard ISO images(*.iso);;Cue/bin files(*.cue *.bin);;"
+    "cdrdao track lists(*.toc);;"
     "Nero - Burning ROM images(*.nrg);;Img files(*.img);;All files(*)";
 const char kStandardIsoType[] = "Standard ISO File(*.iso)";
 const char kSaveDataFilter[] = "Standard ISO File(*.iso);;Cue/bin File(*.cue)";

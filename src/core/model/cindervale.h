@@ -147,6 +147,9 @@ class TCindervale {
   uint8_t FSourceFormat = kSourceIso;
   TBootSetting FBoot;
   bool FCanSave = true;
+  // A save writes zeros for the bytes of files the opened image does not hold (its end was
+  // cut off, and the person chose so); else such a file fails the save.
+  bool FZeroMissingData = false;
   TBootSetting FSourceBoot;
   // The catalog's entries after the default one (FBoot), UEFI's among them; an entry without
   // an ImageFile is carried from the opened image, where FSourceMoreBoot[i] says it lay.

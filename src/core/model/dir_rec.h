@@ -63,6 +63,9 @@ inline uint32_t ExtentLengthFor(uint64_t size, uint64_t index) {
 struct TFileExtent {
   uint32_t Block = 0;
   uint32_t Length = 0;
+  // Bytes of Block in front of the data: a file system of smaller blocks (UDF on an image
+  // made for a hard disk) starts files inside a 2048-byte block.
+  uint16_t Skip = 0;
 };
 
 struct TUDFFile;  // per-node UDF layout (udf_file.h), made while an image with UDF is saved

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "core/model/cindervale.h"
+#include "core/reader/toc_file.h"
 
 namespace voluminar {
 
@@ -273,7 +274,9 @@ class SheetReader {
         if (before == nullptr || before->file != index.file) {
           index.byte = static_cast<uint64_t>(sectors) * static_cast<uint64_t>(CueSectorBytes(track.mode));
         } else {
-          Require(sectors > before->time.Sectors(), index.line,
+          // Rippers write INDEX 00 at the time of INDEX 01 for a track without a gap.
+          const bool emptyGap = &track == owner && before->number == 0 && index.number == 1;
+          Require(sectors > before->time.Sectors() || (emptyGap && sectors == before->time.Sectors()), index.line,
                   &track == owner ? std::string("an INDEX must lie after the one before it")
                                   : TrackName(track.number) + " must start after the track before it");
           index.byte = before->byte + static_cast<uint64_t>(sectors - before->time.Sectors()) *
@@ -411,7 +414,7 @@ std::string ReadCueSheet(const std::string& cueFile, std::vector<std::unique_ptr
 
 bool TCindervale::OpenCueSheet(const std::string& cueFile) {
   try {
-    FDataFile = ReadCueSheet(cueFile, FTracks);
+    FDataFile = IsTocFileName(cueFile) ? ReadTocFile(cueFile, FTracks) : ReadCueSheet(cueFile, FTracks);
     return true;
   } catch (const std::exception& error) {
     // A refused sheet, a time that is not a number, or a file that cannot be read.

@@ -332,7 +332,8 @@ bool Extraction::CopyData(int target, const TDirRec& node, const std::string& pa
     return false;
   };
   // Whole when every byte of the extent was there.
-  const auto copyExtent = [&](uint64_t extent, uint64_t length) {
+  // skip: bytes of the first block in front of the data.
+  const auto copyExtent = [&](uint64_t extent, uint64_t length, uint64_t skip = 0) {
     uint64_t done = 0;
     // Blocks that lie plain in the image file are copied inside the kernel, in steps that
     // still let progress and Cancel through.
@@ -341,7 +342,7 @@ bool Extraction::CopyData(int target, const TDirRec& node, const std::string& pa
         stopWhenCancelled();
         const uint64_t want = std::min(length - done, kKernelCopyStep);
         bool unsupported = false;
-        const uint64_t copied = KernelCopy(Image().Descriptor(), *start + done, target, want, &unsupported, path);
+        const uint64_t copied = KernelCopy(Image().Descriptor(), *start + skip + done, target, want, &unsupported, path);
         if (unsupported) {
           kernelCopy_ = false;
           break;
@@ -353,19 +354,20 @@ bool Extraction::CopyData(int target, const TDirRec& node, const std::string& pa
     }
 
     // Raw sectors, or files the kernel cannot copy between: through a buffer that stays in
-    // the processor's cache. Whatever was copied so far is whole blocks.
-    uint64_t block = extent + done / kLogicalBlock;
+    // the processor's cache.
     while (done < length) {
       stopWhenCancelled();
+      const uint64_t block = extent + (skip + done) / kLogicalBlock;
+      const uint64_t within = (skip + done) % kLogicalBlock;
       const uint64_t want = std::min<uint64_t>(length - done, kChunkBytes);
-      const uint64_t blocks = (want + kLogicalBlock - 1) / kLogicalBlock;
+      const uint64_t blocks = (within + want + kLogicalBlock - 1) / kLogicalBlock;
       uint8_t* buffer = Buffer(static_cast<std::size_t>(blocks * kLogicalBlock));
       const uint64_t got = Image().ReadBlocks(block, blocks, buffer);
-      const auto take = static_cast<std::size_t>(std::min<uint64_t>(want, got * kLogicalBlock));
-      WriteAll(target, buffer, take, path);
+      const uint64_t held = got * kLogicalBlock > within ? got * kLogicalBlock - within : 0;
+      const auto take = static_cast<std::size_t>(std::min<uint64_t>(want, held));
+      WriteAll(target, buffer + within, take, path);
       done += take;
       written += take;
-      block += blocks;
       if (got < blocks) return false;
     }
     return true;
@@ -379,7 +381,7 @@ bool Extraction::CopyData(int target, const TDirRec& node, const std::string& pa
   }
   if (node.SourceParts.empty()) return copyExtent(node.IsoEntry.Extent(), size) || incomplete();
   for (const TFileExtent& part : node.SourceParts)
-    if (!copyExtent(part.Block, part.Length)) return incomplete();
+    if (!copyExtent(part.Block, part.Length, part.Skip)) return incomplete();
   return true;
 }
 

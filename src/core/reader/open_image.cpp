@@ -168,7 +168,7 @@ bool TCindervale::OpenImage(const std::string& fileName) {
     FCanSave = true;
     const std::string extension = LowerExtension(fileName);
     FSourceFormat = extension == ".iso" ? kSourceIso
-                    : (extension == ".cue" || extension == ".bin") ? kSourceCue
+                    : (extension == ".cue" || extension == ".toc" || extension == ".bin") ? kSourceCue
                     : extension == ".nrg" ? kSourceNrg
                                           : kSourceOther;
     FTracks.clear();
@@ -184,7 +184,7 @@ bool TCindervale::OpenImage(const std::string& fileName) {
       FTracks.push_back(std::make_unique<TMyTrack>(TMyTrack{}));
       geometry = GeometryOfMode(FTracks.front()->Mode, geometry);
     } else {
-      std::string cue = extension == ".cue" ? fileName : extension == ".bin" ? CueBeside(fileName) : "";
+      std::string cue = extension == ".cue" || extension == ".toc" ? fileName : extension == ".bin" ? CueBeside(fileName) : "";
       if (!cue.empty() && extension == ".bin") {
         // The .bin is the image whatever becomes of its sheet: one that cannot be used is left aside.
         try {

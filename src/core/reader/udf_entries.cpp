@@ -64,14 +64,14 @@ void TakeExtents(UdfVolume& volume, UdfEntry& entry, const uint8_t* first, std::
       if (++continuations > kMaxContinuations || !volume.ReadDescriptor(ad.at, kTagAllocationExtent, continuation))
         throw Damaged("chain of allocation descriptors");
       const std::size_t more = GetLe32(continuation.data() + 20);
-      if (more > continuation.size() - 24) throw Damaged("chain of allocation descriptors");
+      if (more > volume.BlockSize() - 24) throw Damaged("chain of allocation descriptors");
       p = continuation.data() + 24;
       left = more;
       continue;
     }
     if (entry.extents.size() >= kMaxExtents) throw Damaged("file entry with too many extents");
     volume.Charge(1);
-    const uint64_t blocks = (uint64_t{bytes} + kLogicalBlock - 1) / kLogicalBlock;
+    const uint64_t blocks = (uint64_t{bytes} + volume.BlockSize() - 1) / volume.BlockSize();
     UdfExtent extent{0, bytes, type == 0};
     if (extent.recorded) extent.block = volume.ImageBlock(ad.at, blocks);
     entry.extents.push_back(extent);
@@ -89,7 +89,7 @@ void ParseEntry(UdfVolume& volume, const UdfBlock& block, bool extended, uint16_
   const std::size_t base = extended ? 216 : 176;
   const uint64_t attributes = GetLe32(d + (extended ? 208 : 168));
   const uint64_t descriptors = GetLe32(d + (extended ? 212 : 172));
-  if (base + attributes + descriptors > block.size()) throw Damaged("file entry");
+  if (base + attributes + descriptors > volume.BlockSize()) throw Damaged("file entry");
   const uint8_t* first = d + base + attributes;
   const auto form = static_cast<AdForm>(GetLe16(d + 16 + 18) & 7);
   if (form == kInEntry) {
@@ -110,10 +110,9 @@ UdfEntry ReadUdfEntry(UdfVolume& volume, UdfAddress at) {
   for (int hop = 0; hop < kMaxIcbHops; ++hop) {
     volume.Charge(1);
     const uint64_t imageBlock = volume.ImageBlock(at);
-    if (volume.Image().ReadBlocks(imageBlock, 1, block.data()) < 1)
-      throw std::runtime_error("A UDF file entry lies past the end of the image.");
+    if (!volume.ReadBlock(imageBlock, block)) throw std::runtime_error("A UDF file entry lies past the end of the image.");
     const uint16_t tag = GetLe16(block.data());
-    if (!UdfTagChecks(block.data(), block.size(), tag, at.block)) throw Damaged("file entry");
+    if (!UdfTagChecks(block.data(), volume.BlockSize(), tag, at.block)) throw Damaged("file entry");
     if (tag == kTagIndirectEntry) {
       at = {GetLe32(block.data() + 40), GetLe16(block.data() + 44)};
       continue;
@@ -145,16 +144,10 @@ std::vector<uint8_t> ReadUdfData(UdfVolume& volume, const UdfEntry& entry, uint6
   if (entry.size > maxBytes) throw std::runtime_error("A UDF folder is too large (" + std::to_string(entry.size) + " bytes).");
   if (entry.embedded) return entry.data;
   std::vector<uint8_t> data(static_cast<std::size_t>(entry.size));
-  std::vector<uint8_t> blocks;
   std::size_t at = 0;
   for (const UdfExtent& extent : entry.extents) {
-    if (extent.recorded) {
-      const uint64_t count = (uint64_t{extent.bytes} + kLogicalBlock - 1) / kLogicalBlock;
-      blocks.resize(static_cast<std::size_t>(count * kLogicalBlock));
-      if (volume.Image().ReadBlocks(extent.block, count, blocks.data()) < count)
-        throw std::runtime_error("A UDF folder lies past the end of the image.");
-      std::memcpy(data.data() + at, blocks.data(), extent.bytes);
-    }
+    if (extent.recorded && !volume.ReadBytes(extent.block, extent.bytes, data.data() + at))
+      throw std::runtime_error("A UDF folder lies past the end of the image.");
     at += extent.bytes;
   }
   return data;

@@ -14,7 +14,7 @@ namespace voluminar {
 
 // A run of the file's bytes in the image.
 struct UdfExtent {
-  uint64_t block = 0;  // image block
+  uint64_t block = 0;  // volume block
   uint32_t bytes = 0;
   bool recorded = true;  // false: allocated or sparse, read as zero bytes
 };
@@ -26,7 +26,7 @@ struct UdfEntry {
   bool embedded = false;    // the data lies inside the entry itself
   std::vector<uint8_t> data;        // that data, when embedded
   std::vector<UdfExtent> extents;   // else where the bytes lie, in order; they cover size
-  uint64_t entryBlock = 0;          // image block of the entry that was read
+  uint64_t entryBlock = 0;          // volume block of the entry that was read
 };
 
 struct UdfChild {

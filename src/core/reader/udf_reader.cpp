@@ -63,9 +63,10 @@ void SetNames(const TextCodec& codec, TDirRec& node, std::u16string units) {
 }
 
 // Puts where a file's bytes lie into the node, in the form every reader of an opened image
-// takes: runs of blocks (one run in the entries, several as parts), or the bytes themselves
-// when the entry holds them. False, with the reason, when the file's data has another form.
-bool PlaceData(TDirRec& node, const UdfEntry& entry, std::string& why) {
+// takes: runs of blocks (one run in the entries, several as parts, or parts that start inside
+// a block), or the bytes themselves when the entry holds them. False, with the reason, when
+// the file's data has another form.
+bool PlaceData(TDirRec& node, const UdfEntry& entry, uint32_t blockSize, bool plainImage, std::string& why) {
   node.DataSize = entry.size;
   if (entry.size == 0) return true;
   if (entry.embedded) {
@@ -78,27 +79,33 @@ bool PlaceData(TDirRec& node, const UdfEntry& entry, std::string& why) {
       why = "extents that hold no recorded data";
       return false;
     }
-    if (extent.block + (uint64_t{extent.bytes} + kLogicalBlock - 1) / kLogicalBlock > 0xFFFFFFFFull) {
+    const uint64_t byte = extent.block * blockSize;
+    if ((byte + extent.bytes) / kLogicalBlock >= 0xFFFFFFFFull) {
       why = "data beyond block 2^32";
       return false;
     }
-    const auto block = static_cast<uint32_t>(extent.block);
+    const auto block = static_cast<uint32_t>(byte / kLogicalBlock);
+    const auto skip = static_cast<uint16_t>(byte % kLogicalBlock);
+    if (skip != 0 && !plainImage) {
+      why = "data inside 2048-byte sectors of a raw image";
+      return false;
+    }
     // Extents that follow each other on the disc are one run, as long as 32 bits count it.
     if (!parts.empty()) {
       TFileExtent& run = parts.back();
-      if (run.Length % kLogicalBlock == 0 && block == run.Block + run.Length / kLogicalBlock &&
+      if (uint64_t{run.Block} * kLogicalBlock + run.Skip + run.Length == byte &&
           uint64_t{run.Length} + extent.bytes <= 0xFFFFFFFFull) {
         run.Length += extent.bytes;
         continue;
       }
     }
-    parts.push_back({block, extent.bytes});
+    parts.push_back({block, extent.bytes, skip});
   }
   for (TDirEntry* half : {&node.IsoEntry, &node.JolietEntry}) {
     half->SetExtent(parts.front().Block);
     half->SetDataLength(parts.front().Length);
   }
-  if (parts.size() > 1) node.SourceParts = std::move(parts);
+  if (parts.size() > 1 || parts.front().Skip != 0) node.SourceParts = std::move(parts);
   return true;
 }
 
@@ -196,7 +203,7 @@ class TreeImport {
     }
     if (!directory) {
       std::string why;
-      if (!PlaceData(*node, entry, why)) {
+      if (!PlaceData(*node, entry, volume_.BlockSize(), volume_.Image().PlainBlockOffset(0).has_value(), why)) {
         std::string name;
         NameToString(project_.Codec(), node->JolietName, kNameModeJoliet, name);
         problems_.Add("The file \"" + name + "\" was left out: its UDF entry has " + why + ", which is not read.");

@@ -1,5 +1,6 @@
 #include "core/reader/udf_volume.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -16,6 +17,7 @@ constexpr int kMaxSequenceHops = 8;
 constexpr std::size_t kMaxPartitions = 16;
 constexpr uint32_t kMaxPartitionMaps = 64;
 constexpr std::size_t kPartitionMapsAt = 440;
+constexpr uint32_t kSmallestBlock = 512;
 
 std::runtime_error Unreadable(const std::string& reason) {
   return std::runtime_error("The image's UDF file system cannot be read: " + reason);
@@ -68,7 +70,7 @@ std::u16string DecodeUdfDString(const uint8_t* field, std::size_t width) {
 UdfVolume::UdfVolume(ImageSectors& image) : image_(image) {
   // Every block and extent of a real tree is read or taken about once; eight times the image's
   // blocks leaves room for hard links and chained entries.
-  work_ = 8 * (image.FileSize() / kLogicalBlock) + (1u << 20);
+  work_ = 8 * (image.FileSize() / kSmallestBlock) + (1u << 20);
   UdfBlock anchor{};
   FindAnchor(anchor);
   // The reserve sequence stands in when the main one is damaged.
@@ -82,25 +84,44 @@ UdfVolume::UdfVolume(ImageSectors& image) : image_(image) {
   root_ = {GetLe32(fileSet.data() + 404), GetLe16(fileSet.data() + 408)};
 }
 
+// The anchor stands at block 256 of the volume's block size (or at its end), and names that
+// block: the first size for which it does is the volume's.
 uint32_t UdfVolume::FindAnchor(UdfBlock& anchor) {
   const uint64_t sectors = image_.SectorCount();
   const auto offset = static_cast<uint64_t>(image_.Geometry().trackOffset);
-  const uint64_t blocks = sectors > offset ? sectors - offset : 0;
-  std::vector<uint64_t> places{256};
-  if (blocks > 0) places.push_back(blocks - 1);
-  if (blocks > 256) places.push_back(blocks - 256);
-  places.push_back(512);
-  for (const uint64_t place : places) {
-    if (place > 0xFFFFFFFFu || image_.ReadBlocks(place, 1, anchor.data()) < 1) continue;
-    if (UdfTagChecks(anchor.data(), 512, kTagAnchor, static_cast<uint32_t>(place))) return static_cast<uint32_t>(place);
+  const uint64_t bytes = (sectors > offset ? sectors - offset : 0) * kLogicalBlock;
+  for (const uint32_t size : {kLogicalBlock, 512u, 1024u}) {
+    blockSize_ = size;
+    const uint64_t blocks = bytes / size;
+    std::vector<uint64_t> places{256};
+    if (blocks > 0) places.push_back(blocks - 1);
+    if (blocks > 256) places.push_back(blocks - 256);
+    places.push_back(512);
+    for (const uint64_t place : places) {
+      if (place > 0xFFFFFFFFu || !ReadBlock(place, anchor)) continue;
+      if (UdfTagChecks(anchor.data(), size, kTagAnchor, static_cast<uint32_t>(place))) return static_cast<uint32_t>(place);
+    }
   }
-  // Smaller blocks put the anchor at 256 of theirs: say so rather than "no anchor".
-  for (const uint32_t size : {512u, 1024u}) {
-    if (image_.ReadBlocks(256 * size / kLogicalBlock, 1, anchor.data()) == 1 &&
-        UdfTagChecks(anchor.data(), 512, kTagAnchor, 256))
-      throw Unreadable("its blocks are " + std::to_string(size) + " bytes long; only 2048-byte blocks are read.");
-  }
+  blockSize_ = kLogicalBlock;
   throw Unreadable("no anchor volume descriptor was found at block 256 or at the end.");
+}
+
+bool UdfVolume::ReadBlock(uint64_t block, UdfBlock& out) {
+  out.fill(0);
+  if (blockSize_ == kLogicalBlock) return image_.ReadBlocks(block, 1, out.data()) == 1;
+  return ReadBytes(block, blockSize_, out.data());
+}
+
+bool UdfVolume::ReadBytes(uint64_t block, uint64_t bytes, uint8_t* out) {
+  if (bytes == 0) return true;
+  const uint64_t first = block * blockSize_;
+  const uint64_t within = first % kLogicalBlock;
+  const uint64_t imageBlocks = (within + bytes + kLogicalBlock - 1) / kLogicalBlock;
+  if (within == 0 && bytes % kLogicalBlock == 0) return image_.ReadBlocks(first / kLogicalBlock, imageBlocks, out) == imageBlocks;
+  std::vector<uint8_t> blocks(static_cast<std::size_t>(imageBlocks * kLogicalBlock));
+  const bool whole = image_.ReadBlocks(first / kLogicalBlock, imageBlocks, blocks.data()) == imageBlocks;
+  std::memcpy(out, blocks.data() + within, static_cast<std::size_t>(bytes));
+  return whole;
 }
 
 bool UdfVolume::ReadSequence(uint32_t first, uint32_t length) {
@@ -110,17 +131,17 @@ bool UdfVolume::ReadSequence(uint32_t first, uint32_t length) {
   bool havePrimary = false;
   UdfBlock block{};
   uint64_t at = first;
-  uint64_t end = at + std::min(length / kLogicalBlock, kMaxSequenceBlocks);
+  uint64_t end = at + std::min(length / blockSize_, kMaxSequenceBlocks);
   for (int hops = 0; at < end; ++at) {
-    if (image_.ReadBlocks(at, 1, block.data()) < 1) break;
+    if (!ReadBlock(at, block)) break;
     const uint16_t tag = GetLe16(block.data());
-    if (!UdfTagChecks(block.data(), block.size(), tag, static_cast<uint32_t>(at))) break;
+    if (!UdfTagChecks(block.data(), blockSize_, tag, static_cast<uint32_t>(at))) break;
     const uint8_t* d = block.data();
     if (tag == kTagTerminating) break;
     if (tag == kTagVolumePointer) {
       if (++hops > kMaxSequenceHops) break;
       at = GetLe32(d + 24);
-      end = at + std::min(GetLe32(d + 20) / kLogicalBlock, kMaxSequenceBlocks);
+      end = at + std::min(GetLe32(d + 20) / blockSize_, kMaxSequenceBlocks);
       --at;
     } else if (tag == kTagPrimaryVd) {
       // The descriptor with the highest sequence number prevails.
@@ -148,9 +169,10 @@ bool UdfVolume::ReadSequence(uint32_t first, uint32_t length) {
 void UdfVolume::TakePartitionMaps(const std::vector<std::pair<uint16_t, Partition>>& found) {
   const uint8_t* d = logicalVolume_.data();
   const uint32_t blockSize = GetLe32(d + 212);
-  if (blockSize != kLogicalBlock)
-    throw Unreadable("its blocks are " + std::to_string(blockSize) + " bytes long; only 2048-byte blocks are read.");
-  const std::size_t end = kPartitionMapsAt + std::min<std::size_t>(GetLe32(d + 264), kLogicalBlock - kPartitionMapsAt);
+  if (blockSize != blockSize_)
+    throw Unreadable("its logical volume gives blocks of " + std::to_string(blockSize) + " bytes, where its anchor stands at block 256 of " +
+                     std::to_string(blockSize_) + " bytes.");
+  const std::size_t end = kPartitionMapsAt + std::min<std::size_t>(GetLe32(d + 264), blockSize_ - kPartitionMapsAt);
   const uint32_t count = GetLe32(d + 268);
   if (count == 0 || count > kMaxPartitionMaps) throw Unreadable("its logical volume names " + std::to_string(count) + " partitions.");
   partitions_.clear();
@@ -192,7 +214,7 @@ void UdfVolume::Charge(uint64_t units) {
 
 bool UdfVolume::ReadDescriptor(const UdfAddress& at, uint16_t tagId, UdfBlock& out) {
   Charge(1);
-  return image_.ReadBlocks(ImageBlock(at), 1, out.data()) == 1 && UdfTagChecks(out.data(), out.size(), tagId, at.block);
+  return ReadBlock(ImageBlock(at), out) && UdfTagChecks(out.data(), blockSize_, tagId, at.block);
 }
 
 }  // namespace voluminar

@@ -1,6 +1,8 @@
 #pragma once
 // The way into a UDF volume: anchor, main volume descriptor sequence, the partition its files
-// lie in, and the file set with the root folder. Only physical partitions are read; an image
+// lie in, and the file set with the root folder. Its blocks are 2048 bytes or, on images made
+// for hard disks, 512 or 1024 (where the anchor stands tells which); every block number here
+// counts the volume's own blocks. Only physical partitions are read; an image
 // whose files live in a virtual, sparable or metadata partition is refused with that reason.
 
 #include <array>
@@ -12,6 +14,7 @@
 
 namespace voluminar {
 
+// One block of the volume; a smaller block fills its front, the rest stays zero.
 using UdfBlock = std::array<uint8_t, kLogicalBlock>;
 
 // A block inside a partition, as long_ad and lb_addr give it.
@@ -25,13 +28,18 @@ class UdfVolume {
   // Finds the volume; throws std::runtime_error with the reason when it cannot be read.
   explicit UdfVolume(ImageSectors& image);
 
-  // Image block of a partition block, checked to lie inside the partition (blocks more from
+  // Volume block of a partition block, checked to lie inside the partition (blocks more from
   // there included); throws std::runtime_error when it does not.
   uint64_t ImageBlock(const UdfAddress& at, uint64_t blocks = 1) const;
   // Reads the descriptor at a partition block into out; true when its tag carries tagId,
   // checks and names that block.
   bool ReadDescriptor(const UdfAddress& at, uint16_t tagId, UdfBlock& out);
   ImageSectors& Image() { return image_; }
+  uint32_t BlockSize() const { return blockSize_; }
+  // Reads one volume block; false when the image does not hold it.
+  bool ReadBlock(uint64_t block, UdfBlock& out);
+  // Reads bytes from the start of a volume block on; false when the image ends first.
+  bool ReadBytes(uint64_t block, uint64_t bytes, uint8_t* out);
   // Counts blocks read and extents taken against what the image's size can justify, so that
   // entries shared by many names or chains shared by many entries cannot make the walk
   // endless; throws std::runtime_error once that is spent.
@@ -52,6 +60,7 @@ class UdfVolume {
   void TakePartitionMaps(const std::vector<std::pair<uint16_t, Partition>>& found);
 
   ImageSectors& image_;
+  uint32_t blockSize_ = kLogicalBlock;
   std::vector<Partition> partitions_;  // by partition map index
   UdfBlock logicalVolume_{};
   UdfAddress root_;

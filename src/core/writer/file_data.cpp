@@ -111,14 +111,16 @@ void FileDataWriter::WriteFromImage(const TDirRec& node, ImageSectors* source) {
   if (!source) throw std::runtime_error("The image the file comes from is not open.");
   // The parts of a file the image recorded in several extents become one run of bytes.
   if (node.SourceParts.empty()) {
-    CopyExtent(node.SourceExtent, node.DataSize, *source);
+    CopyExtent(node.SourceExtent, 0, node.DataSize, *source);
     return;
   }
-  for (const TFileExtent& part : node.SourceParts) CopyExtent(part.Block, part.Length, *source);
+  for (const TFileExtent& part : node.SourceParts) CopyExtent(part.Block, part.Skip, part.Length, *source);
 }
 
-void FileDataWriter::CopyExtent(uint64_t block, uint64_t size, ImageSectors& source) {
-  if (CopyPlainBlocks(block, size, source)) return;
+void FileDataWriter::CopyExtent(uint64_t block, uint64_t skip, uint64_t size, ImageSectors& source) {
+  if (CopyPlainBlocks(block, skip, size, source)) return;
+  // Readers place data inside a block only where the image's blocks lie plain.
+  if (skip != 0) throw std::runtime_error("The image \"" + project_.FDataFile + "\" holds a file inside its raw sectors.");
   uint64_t remaining = size;
   // Blocks are read straight into the output buffer, whatever sectors hold them in the source,
   // in chunks that end where the buffer's writes stay aligned in the file.
@@ -127,7 +129,8 @@ void FileDataWriter::CopyExtent(uint64_t block, uint64_t size, ImageSectors& sou
     const uint64_t toBoundary = kChunkBlocks - output_.Position() % OutputFile::kBufferSize / kLogicalBlock;
     const uint64_t blocks = std::min<uint64_t>((remaining + kLogicalBlock - 1) / kLogicalBlock, toBoundary);
     uint8_t* room = output_.Claim(static_cast<std::size_t>(blocks * kLogicalBlock));
-    if (source.ReadBlocks(block, blocks, room) < blocks)
+    // Missing blocks come back as zeros.
+    if (source.ReadBlocks(block, blocks, room) < blocks && !project_.FZeroMissingData)
       throw std::runtime_error("The image \"" + project_.FDataFile + "\" ends inside a file's data.");
     const uint64_t take = std::min<uint64_t>(remaining, blocks * kLogicalBlock);
     output_.Commit(static_cast<std::size_t>(take));
@@ -139,12 +142,24 @@ void FileDataWriter::CopyExtent(uint64_t block, uint64_t size, ImageSectors& sou
   }
 }
 
-bool FileDataWriter::CopyPlainBlocks(uint64_t block, uint64_t size, ImageSectors& source) {
+bool FileDataWriter::CopyPlainBlocks(uint64_t block, uint64_t skip, uint64_t size, ImageSectors& source) {
   const std::optional<uint64_t> start = source.PlainBlockOffset(block);
   if (!start) return false;
-  if (CopyInSteps(source.Descriptor(), *start, size, project_.FDataFile) < size)
+  const uint64_t copied = CopyInSteps(source.Descriptor(), *start + skip, size, project_.FDataFile);
+  if (copied < size && !project_.FZeroMissingData)
     throw std::runtime_error("The image \"" + project_.FDataFile + "\" ends inside a file's data.");
+  WriteZeros(size - copied);
   return true;
+}
+
+void FileDataWriter::WriteZeros(uint64_t size) {
+  static constexpr uint8_t kZeros[kLogicalBlock] = {};
+  for (uint64_t left = size; left > 0;) {
+    const uint64_t step = std::min<uint64_t>(left, sizeof kZeros);
+    output_.Write(kZeros, static_cast<std::size_t>(step));
+    Advance(step);
+    left -= step;
+  }
 }
 
 void FileDataWriter::Advance(uint64_t bytes) {

@@ -171,7 +171,6 @@ TEST_F(UdfOnlyTest, UnreadableVolumesAreRefusedWithTheirReason) {
     std::vector<std::string> options;
     std::string reason;
   } cases[] = {
-      {{"--media-type=hd", "--blocksize=512"}, "512 bytes"},
       {{"--media-type=cdr"}, "virtual partition"},
       {{"--media-type=dvdrw"}, "sparable partition"},
   };
@@ -189,6 +188,81 @@ TEST_F(UdfOnlyTest, UnreadableVolumesAreRefusedWithTheirReason) {
     EXPECT_EQ(interaction.boxes[0].kind, Box::Kind::Error);
     EXPECT_NE(interaction.boxes[0].text.find(c.reason), std::string::npos) << interaction.boxes[0].text;
   }
+}
+
+// mkudffs' hard-disk default: 512-byte blocks. mkudffs writes an empty volume; a file is put
+// in by hand as a UDF writer would, its data starting inside a 2048-byte block of the image.
+TEST_F(UdfOnlyTest, VolumeOfSmallBlocksOpensAndExtracts) {
+  constexpr std::size_t kSmall = 512;
+  test::WriteFileBytes(Path("mk.img"), std::string(4 << 20, '\0'));
+  const test::CommandResult made =
+      test::RunCommand({"mkudffs", "--media-type=hd", "--blocksize=512", "--label=Small", Path("mk.img").string()});
+  if (made.exitCode == 127) GTEST_SKIP() << "mkudffs (package udftools) is not installed";
+  ASSERT_EQ(made.exitCode, 0) << made.Describe();
+  std::string image = test::ReadFileBytes(Path("mk.img"));
+  const auto block = [&](uint64_t n) { return reinterpret_cast<uint8_t*>(image.data()) + n * kSmall; };
+  // The partition's start (partition descriptor) and the root's entry (file set descriptor).
+  uint32_t partition = 0;
+  for (uint64_t n = 0; n < 300 && partition == 0; ++n)
+    if (GetLe16(block(n)) == kTagPartition && GetLe32(block(n) + 12) == n) partition = GetLe32(block(n) + 188);
+  ASSERT_NE(partition, 0u);
+  uint32_t rootAt = 0;
+  for (uint64_t n = partition; n < partition + 64 && rootAt == 0; ++n)
+    if (GetLe16(block(n)) == kTagFileSet) rootAt = GetLe32(block(n) + 404);
+  uint8_t* root = block(partition + rootAt);
+  const bool extended = GetLe16(root) != kTagFileEntry;
+  const std::size_t base = extended ? 216 : 176, eaAt = extended ? 208 : 168, adAt = extended ? 212 : 172;
+  ASSERT_EQ(GetLe16(root + 16 + 18) & 7, 3) << "the root's identifiers lie in its entry";
+  ASSERT_EQ(GetLe32(root + eaAt), 0u);
+
+  // The file's entry, made from the root's, and its data at a block that is no multiple of 4.
+  const std::string data = Random(70000, 5);
+  const uint32_t entryAt = rootAt + 20;
+  uint32_t dataAt = entryAt + 1;
+  if ((partition + dataAt) % 4 == 0) ++dataAt;
+  uint8_t* entry = block(partition + entryAt);
+  std::memcpy(entry, root, kSmall);
+  entry[16 + 11] = 5;  // a file
+  PutLe16(entry + 16 + 18, static_cast<uint16_t>(GetLe16(root + 16 + 18) & ~7));  // short_ad
+  PutLe32(entry + 56, static_cast<uint32_t>(data.size()));
+  PutLe32(entry + 60, 0);
+  PutLe32(entry + (extended ? 72 : 64), static_cast<uint32_t>((data.size() + kSmall - 1) / kSmall));
+  if (extended) PutLe32(entry + 64, static_cast<uint32_t>(data.size()));
+  PutLe32(entry + adAt, 8);
+  std::memset(entry + base, 0, kSmall - base);
+  PutLe32(entry + base, static_cast<uint32_t>(data.size()));
+  PutLe32(entry + base + 4, dataAt);
+  PutLe32(entry + 12, entryAt);
+  MakeTag(entry, base + 8, GetLe16(entry), GetLe16(entry + 2), entryAt);
+  image.replace((partition + dataAt) * kSmall, data.size(), data);
+  ASSERT_NE((partition + dataAt) * kSmall % kBlock, 0u);
+
+  // Its identifier after the root's own, inside the root's entry.
+  const std::string name = "b.bin";
+  const std::size_t fidSize = (38 + 1 + name.size() + 3) & ~std::size_t{3};
+  const uint32_t used = GetLe32(root + adAt);
+  uint8_t* fid = root + base + used;
+  std::memset(fid, 0, fidSize);
+  PutLe16(fid + 16, 1);
+  fid[19] = static_cast<uint8_t>(1 + name.size());
+  PutLe32(fid + 20, kSmall);
+  PutLe32(fid + 24, entryAt);
+  fid[38] = 8;
+  std::memcpy(fid + 39, name.data(), name.size());
+  MakeTag(fid, 39 + name.size(), kTagFileIdentifier, GetLe16(root + 2), rootAt);
+  PutLe32(root + adAt, static_cast<uint32_t>(used + fidSize));
+  PutLe32(root + 56, static_cast<uint32_t>(used + fidSize));
+  if (extended) PutLe32(root + 64, static_cast<uint32_t>(used + fidSize));
+  MakeTag(root, base + used + fidSize, GetLe16(root), GetLe16(root + 2), rootAt);
+
+  ASSERT_TRUE(Open(image, "small.img")) << ::testing::PrintToString(interaction.Texts());
+  EXPECT_TRUE(interaction.boxes.empty()) << ::testing::PrintToString(interaction.Texts());
+  EXPECT_EQ(project.ReadVolumeProperties().texts[kVolumeId], "Small");
+  EXPECT_EQ(test::ReadFileBytes(ExtractAll("out") / name), data);
+  EXPECT_EQ(test::ReadFileBytes(SevenZip("small.img", "7z") / name), data) << "as 7z reads it";
+  // Saved again, the file's bytes come along.
+  ASSERT_TRUE(project.SaveImage(Path("saved.iso")));
+  EXPECT_EQ(test::ReadFileBytes(SevenZip("saved.iso", "7z-saved") / name), data);
 }
 
 // The tree and every byte equal the source files and what 7z reads, whatever form the files'
