@@ -1,7 +1,9 @@
 // SOURCE_DATE_EPOCH: images made from the same tree are the same bytes from run to run and from
 // zone to zone, and their volume dates are the moment it names, as other readers show them.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -37,9 +39,12 @@ class ReproducibleImage : public testing::Test {
   TempTree tree_;
 };
 
-TEST_F(ReproducibleImage, SameBytesInEveryZone) {
+// Each make reads the files, which moves their access times: that must not show.
+TEST_F(ReproducibleImage, SameBytesInEveryZoneAndAfterTheFilesWereRead) {
   const std::string first = ReadWholeFile(Make("utc.iso", "UTC0"));
   ASSERT_FALSE(first.empty());
+  const timespec times[2] = {{1000000000, 0}, {0, UTIME_OMIT}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (tree_.Path() / "src/data.bin").c_str(), times, 0), 0);
   for (const char* zone : {"CET-1", "EST5", "NZST-12NZDT,M9.5.0,M4.1.0/3"})
     EXPECT_TRUE(ReadWholeFile(Make(std::string(zone).substr(0, 3) + ".iso", zone)) == first) << zone;
 }

@@ -62,7 +62,9 @@ std::unique_ptr<TRockRidge> LocalRockRidge(const std::string& path, const std::s
   rr->Gid = st.st_gid;
   rr->HasModified = rr->HasAccessed = rr->HasAttributes = true;
   rr->Modified = TimeOf(st.st_mtim);
-  rr->Accessed = TimeOf(st.st_atim);
+  // Reading a file for one image moves its access time, so a pinned clock (a reproducible
+  // image) records the modify time there instead.
+  rr->Accessed = ClockIsPinned() ? rr->Modified : TimeOf(st.st_atim);
   rr->Attributes = TimeOf(st.st_ctim);
   rr->SymlinkTarget = std::move(target);
   return rr;
