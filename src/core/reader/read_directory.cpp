@@ -120,6 +120,12 @@ bool ApplyRockRidge(const TextCodec& codec, const RockRidgeWalk& walk, const Roc
   node.RockRidge = std::make_unique<TRockRidge>(entries.fields);
   // A link, a device or a fifo has no data of its own.
   if (entries.hasMode && (entries.fields.Mode & 0170000u) != 0100000u && !IsDirectory(node)) node.DataSize = 0;
+  // A compressed file shows and gives its inflated bytes; its extents hold the compressed ones.
+  if (entries.zisofs && !IsDirectory(node) && node.DataSize > 0) {
+    node.Zisofs = entries.zisofs;
+    if (node.SourceParts.empty()) node.SourceParts.push_back({node.IsoEntry.Extent(), node.IsoEntry.DataLength()});
+    node.DataSize = entries.zisofs->Size;
+  }
   return true;
 }
 
@@ -233,7 +239,7 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
       const bool isFile = (record.FileFlags & kDirectoryFlag) == 0;
       if (partsOf && isFile && nameLength == partsNameLength && std::memcmp(identifier, partsName, nameLength) == 0) {
         partsOf->SourceParts.push_back({record.Extent(), record.DataLength()});
-        partsOf->DataSize += record.DataLength();
+        if (!partsOf->Zisofs) partsOf->DataSize += record.DataLength();
         if (!(record.FileFlags & kMultiExtentFlag)) partsOf = nullptr;
         continue;
       }

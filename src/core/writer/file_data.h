@@ -28,10 +28,7 @@ class FileDataWriter {
   void WriteFileData(const TDirRec& node, ImageSectors* source);
   void WriteLocalFile(const TDirRec& node);
   void WriteFromImage(const TDirRec& node, ImageSectors* source);
-  // Appends size bytes of the source image from its logical block on.
-  void CopyExtent(uint64_t block, uint64_t size, ImageSectors& source);
-  // CopyExtent for an image whose blocks lie plain in its file; false for raw sectors.
-  bool CopyPlainBlocks(uint64_t block, uint64_t size, ImageSectors& source);
+  std::runtime_error EndsInside() const;
   // Appends size bytes of fd from offset on in steps; fewer when the file ends first.
   uint64_t CopyInSteps(int fd, uint64_t offset, uint64_t size, const std::string& name);
   void Advance(uint64_t bytes);
