@@ -49,6 +49,10 @@ constexpr uint8_t kMultiExtentFlag = 0x80;
 // bytes (whole blocks) and a last one with the rest.
 constexpr uint32_t kMaxExtentBytes = 0xFFFFF800;
 
+// The bytes a Mode 2 Form 2 sector holds for its file, and where they start in a raw sector of
+// 2352 bytes (after sync, header and subheader) or of 2336 (after the subheader).
+constexpr uint32_t kForm2Payload = 2324;
+
 // How many extents a file of size bytes is written in.
 inline uint64_t ExtentCountFor(uint64_t size) {
   return size <= 0xFFFFFFFFull ? 1 : (size + kMaxExtentBytes - 1) / kMaxExtentBytes;

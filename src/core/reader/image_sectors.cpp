@@ -54,6 +54,13 @@ std::size_t ImageSectors::ReadRaw(uint64_t offset, std::size_t size, uint8_t* ou
   return ReadAt(fd_, offset, out, size, path_);
 }
 
+std::size_t ImageSectors::ReadInSector(uint64_t block, uint32_t offset, std::size_t size, uint8_t* out) {
+  const uint64_t sector = block + static_cast<uint64_t>(geometry_.trackOffset);
+  if (sector >= SectorCount() || offset >= geometry_.sectorSize) return 0;
+  const std::size_t inSector = std::min<std::size_t>(size, geometry_.sectorSize - offset);
+  return ReadRaw(geometry_.fileOffset + sector * geometry_.sectorSize + offset, inSector, out);
+}
+
 std::optional<uint64_t> ImageSectors::PlainBlockOffset(uint64_t block) const {
   if (geometry_.sectorSize != kLogicalBlock || geometry_.userDataOffset != 0) return std::nullopt;
   const int64_t sector = static_cast<int64_t>(block) + geometry_.trackOffset;

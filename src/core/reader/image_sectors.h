@@ -51,6 +51,9 @@ class ImageSectors {
   uint64_t ReadBlocks(uint64_t block, uint64_t count, uint8_t* out) {
     return ReadSectors(block + static_cast<uint64_t>(geometry_.trackOffset), count, out);
   }
+  // Bytes of the sector holding a logical block, from offset bytes into the sector on (a
+  // Form 2 sector's payload lies past the 2048 its geometry reads); returns the bytes there.
+  std::size_t ReadInSector(uint64_t block, uint32_t offset, std::size_t size, uint8_t* out);
   // Raw bytes of the file at an offset; returns the bytes that were there.
   std::size_t ReadRaw(uint64_t offset, std::size_t size, uint8_t* out);
   // Where a logical block starts in the file when the blocks lie there as they are (2048-byte

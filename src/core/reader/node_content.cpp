@@ -43,7 +43,7 @@ std::optional<NodeContent::Place> NodeContent::Locate(uint64_t at) const {
 }
 
 std::optional<NodeContent::PlainRun> NodeContent::PlainAhead() const {
-  if (zisofs_ || !node_.EmbeddedData.empty() || done_ >= size_) return std::nullopt;
+  if (zisofs_ || node_.Form2 || !node_.EmbeddedData.empty() || done_ >= size_) return std::nullopt;
   const std::optional<Place> place = Locate(done_);
   if (!place) return std::nullopt;
   const Extent& extent = extents_[place->extent];
@@ -62,6 +62,8 @@ std::size_t NodeContent::Read(uint8_t* out, std::size_t size) {
     got = want;
   } else if (zisofs_) {
     got = zisofs_->Read(done_, out, want);
+  } else if (node_.Form2) {
+    got = ReadForm2(out, want);
   } else {
     got = ReadStored(done_, out, want);
   }
@@ -87,6 +89,25 @@ std::size_t NodeContent::ReadStored(uint64_t at, uint8_t* out, std::size_t size)
     got += copied;
     // The image ends inside the file.
     if (copied < take) break;
+  }
+  return got;
+}
+
+std::size_t NodeContent::ReadForm2(uint8_t* out, std::size_t size) {
+  // The payload follows the subheader, where a Form 1 sector's user data starts too.
+  const uint32_t payloadAt = image_.Geometry().userDataOffset;
+  std::size_t got = 0;
+  while (got < size) {
+    const uint64_t sector = (done_ + got) / kForm2Payload;
+    const auto inSector = static_cast<uint32_t>((done_ + got) % kForm2Payload);
+    const std::optional<Place> place = Locate(sector * kLogicalBlock);
+    if (!place) break;
+    const uint64_t block = extents_[place->extent].block + place->offset / kLogicalBlock;
+    const std::size_t want = std::min<std::size_t>(size - got, kForm2Payload - inSector);
+    const std::size_t there = image_.ReadInSector(block, payloadAt + inSector, want, out + got);
+    got += there;
+    // The image ends inside the file.
+    if (there < want) break;
   }
   return got;
 }

@@ -62,6 +62,8 @@ class NodeContent {
   std::optional<Place> Locate(uint64_t at) const;
   // Bytes of the extents as stored, from byte at on; fewer where the image ends.
   std::size_t ReadStored(uint64_t at, uint8_t* out, std::size_t size);
+  // Payload bytes of Form 2 sectors from here on.
+  std::size_t ReadForm2(uint8_t* out, std::size_t size);
 
   ImageSectors& image_;
   const TDirRec& node_;
