@@ -1,6 +1,7 @@
 // Files in Mode 2 Form 2 sectors (a Video CD's MPEG tracks, CD-i), crafted here since no
 // encoder for the MPEG a Video CD authoring tool takes is at hand: ls shows 2324 bytes a
-// sector, and extract gives the raw sectors' payloads, track 2 read from its own sectors.
+// sector, and extract gives the raw sectors' payloads, track 2 read from its own sectors
+// wherever the cue sheet puts them.
 
 #include <gtest/gtest.h>
 
@@ -62,17 +63,26 @@ class CliForm2Test : public ::testing::Test {
   test::TempTree tree;
   std::string At(const std::string& relative) const { return (tree.Path() / relative).string(); }
 
-  // A .bin of Form 1 sectors holding the file system (track 1) and the file's Form 2 sectors
-  // on track 2, with its cue sheet.
-  std::string MakeImage(uint32_t recordedLength) {
+  // Form 1 sectors holding the file system (track 1) and the file's Form 2 sectors on track 2:
+  // in one .bin, or each track in a file of its own. The cue sheet says which.
+  std::string MakeImage(uint32_t recordedLength, bool filePerTrack) {
     test::WriteImageWithRoot(At("blocks.iso"), {Form2Record(recordedLength)});
-    fs::remove(At("vcd.bin"));
-    test::WriteSectors(At("vcd.bin"), 0, test::SectorFormat::Mode2Form1, test::ReadFileBytes(At("blocks.iso")));
+    std::string blocks = test::ReadFileBytes(At("blocks.iso"));
+    blocks.resize(std::size_t{kFirstForm2Sector} * 2048, '\0');
+    for (const char* file : {"vcd.bin", "track1.bin", "track2.bin"}) fs::remove(At(file));
+    const std::string first = filePerTrack ? "track1.bin" : "vcd.bin";
+    test::WriteSectors(At(first), 0, test::SectorFormat::Mode2Form1, blocks);
     std::string form2;
     for (uint32_t s = 0; s < kForm2Sectors; ++s) form2 += Form2Sector(kFirstForm2Sector + s);
-    test::PatchBytes(At("vcd.bin"), uint64_t{kFirstForm2Sector} * 2352, form2);
-    tree.File("vcd.cue", "FILE \"vcd.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
-                         "  TRACK 02 MODE2/2352\n    INDEX 01 " + test::MsfText(kFirstForm2Sector) + "\n");
+    if (filePerTrack) {
+      test::WriteFileBytes(At("track2.bin"), form2);
+      tree.File("vcd.cue", "FILE \"track1.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                           "FILE \"track2.bin\" BINARY\n  TRACK 02 MODE2/2352\n    INDEX 01 00:00:00\n");
+    } else {
+      test::PatchBytes(At(first), uint64_t{kFirstForm2Sector} * 2352, form2);
+      tree.File("vcd.cue", "FILE \"vcd.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                           "  TRACK 02 MODE2/2352\n    INDEX 01 " + test::MsfText(kFirstForm2Sector) + "\n");
+    }
     return At("vcd.cue");
   }
 };
@@ -81,9 +91,14 @@ TEST_F(CliForm2Test, FilesAre2324BytesASectorFromTheRawSectors) {
   std::string expected;
   for (uint32_t s = 0; s < kForm2Sectors; ++s) expected += Payload(kFirstForm2Sector + s);
   // Video CD authoring records the sectors times 2048, some CD-i authoring times 2324.
-  for (const uint32_t recorded : {kForm2Sectors * 2048, kForm2Sectors * 2324}) {
-    SCOPED_TRACE(recorded);
-    const std::string image = MakeImage(recorded);
+  struct Case {
+    uint32_t recorded;
+    bool filePerTrack;
+  };
+  for (const Case c : {Case{kForm2Sectors * 2048, false}, Case{kForm2Sectors * 2324, false},
+                       Case{kForm2Sectors * 2048, true}}) {
+    SCOPED_TRACE(std::to_string(c.recorded) + (c.filePerTrack ? ", a file per track" : ", one file"));
+    const std::string image = MakeImage(c.recorded, c.filePerTrack);
     const test::CliResult ls = RunCli({"ls", "-l", image});
     ASSERT_EQ(ls.status, 0) << ls.err;
     EXPECT_NE(ls.out.find(" " + std::to_string(expected.size()) + " "), std::string::npos) << ls.out;
