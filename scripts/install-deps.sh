@@ -7,7 +7,7 @@ set -euo pipefail
 
 run_packages=(
   build-essential cmake g++ pkg-config
-  qt6-base-dev libmpg123-dev libudev-dev libcli11-dev
+  qt6-base-dev libmpg123-dev libudev-dev libcli11-dev zlib1g-dev
 )
 package_packages=(
   # the CLI's man page, the .deb's library dependencies
@@ -18,6 +18,8 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # other people's readers that check our images, and the benchmark peers
   xorriso genisoimage p7zip-full libarchive-tools libcdio-utils bchunk cdrdao time
+  # zisofs-compressed trees for compressed images
+  zisofs-tools
   # audio fixtures and the decoder the MP3 benchmark compares with
   sox libsox-fmt-mp3 lame mpg123
   # UDF and El Torito checks, and booting images for real

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ constexpr uint8_t kMultiExtentFlag = 0x80;
 // bytes (whole blocks) and a last one with the rest.
 constexpr uint32_t kMaxExtentBytes = 0xFFFFF800;
 
+// The bytes a Mode 2 Form 2 sector holds for its file, and where they start in a raw sector of
+// 2352 bytes (after sync, header and subheader) or of 2336 (after the subheader).
+constexpr uint32_t kForm2Payload = 2324;
+
 // How many extents a file of size bytes is written in.
 inline uint64_t ExtentCountFor(uint64_t size) {
   return size <= 0xFFFFFFFFull ? 1 : (size + kMaxExtentBytes - 1) / kMaxExtentBytes;
@@ -66,6 +71,15 @@ struct TFileExtent {
   // Bytes of Block in front of the data: a file system of smaller blocks (UDF on an image
   // made for a hard disk) starts files inside a 2048-byte block.
   uint16_t Skip = 0;
+};
+
+// A file an image keeps compressed with zisofs, as its Rock Ridge ZF entry describes it.
+struct TZisofs {
+  char Algorithm[2] = {'p', 'z'};  // "pz" and "PZ" are zlib
+  bool Version2 = false;   // the 64-bit header and block pointers of zisofs version 2
+  uint8_t HeaderWords = 0; // the file's own header, in 4-byte units
+  uint8_t BlockLog2 = 0;   // log2 of the bytes each compressed block inflates to
+  uint64_t Size = 0;       // the file's bytes once inflated
 };
 
 struct TUDFFile;  // per-node UDF layout (udf_file.h), made while an image with UDF is saved
@@ -94,6 +108,11 @@ struct TDirRec {
   // A small file whose bytes a UDF image keeps inside the file's entry rather than in blocks
   // of their own: those bytes. Empty otherwise.
   std::vector<uint8_t> EmbeddedData;
+  // A file whose extents hold its bytes in another form: zisofs-compressed, or in Mode 2
+  // Form 2 sectors (2324 bytes each). Such a file's extents are always in SourceParts, in
+  // the form stored; DataSize is the bytes it holds once read.
+  std::optional<TZisofs> Zisofs;
+  bool Form2 = false;
   std::unique_ptr<TUDFFile, TUDFFileDeleter> UdfFile;
   // The node's Rock Ridge fields: read from an image that has them, or taken from the local
   // file when it was added. nullptr when there are none.

@@ -33,7 +33,7 @@ bool TCindervale::FitNames() {
         if (!NameToString(*codec_, child->IsoName, kNameModeIso, iso) ||
             !NameToString(*codec_, child->JolietName, kNameModeJoliet, joliet))
           return false;
-        if (textNames && HasStandInName(*this, *child)) FShortenedNames.notUtf8.push_back(ImagePathOf(*this, *child));
+        if (textNames && HasStandInName(*this, *child)) FShortenedNames.notUtf8.push_back(JolietPathOf(*this, *child));
         isoNames.push_back(std::move(iso));
         jolietNames.push_back(WithoutJolietForbidden(joliet, MayCarryVersion(*child)));
       }

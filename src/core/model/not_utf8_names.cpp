@@ -29,7 +29,7 @@ bool HasStandInName(const TCindervale& project, const TDirRec& node) {
   return !IsUtf8Text(bytes) && JolietText(project, node) == WithStandIns(bytes);
 }
 
-std::string ImagePathOf(const TCindervale& project, const TDirRec& node) {
+std::string JolietPathOf(const TCindervale& project, const TDirRec& node) {
   std::string path;
   for (const TDirRec* at = &node; at->Parent != nullptr; at = at->Parent) path.insert(0, "/" + JolietText(project, *at));
   return path.empty() ? "/" : path;

@@ -17,7 +17,7 @@ class TCindervale;
 bool HasStandInName(const TCindervale& project, const TDirRec& node);
 
 // The node's path in the image as its Joliet names read ("/docs/caf%E9.txt").
-std::string ImagePathOf(const TCindervale& project, const TDirRec& node);
+std::string JolietPathOf(const TCindervale& project, const TDirRec& node);
 
 // The one warning naming those files; empty when there are none.
 std::string NotUtf8NamesWarning(const std::vector<std::string>& paths);

@@ -18,6 +18,7 @@
 #include "core/platform/file_io.h"
 #include "core/platform/replacing_file.h"
 #include "core/reader/image_sectors.h"
+#include "core/reader/node_content.h"
 #include "core/reader/opened_image.h"
 #include "core/reader/rock_ridge_extract.h"
 
@@ -315,8 +316,8 @@ bool Extraction::Link(int folderFd, const std::string& path, const std::string& 
 
 bool Extraction::CopyData(int target, const TDirRec& node, const std::string& path) {
   Interaction& interaction = project_.UserInteraction();
-  const uint64_t size = node.DataSize;
-  uint64_t written = 0;
+  if (node.DataSize == 0) return true;
+  NodeContent content(Image(), node, path, node.IsoEntry.Extent());
   const auto stopWhenCancelled = [&] {
     interaction.ProcessEvents();
     if (interaction.Cancelled()) {
@@ -328,60 +329,33 @@ bool Extraction::CopyData(int target, const TDirRec& node, const std::string& pa
     // What the image holds is kept; the rest is not made up.
     ++tally_.incomplete;
     interaction.Warning(path + " is incomplete: the image ends inside its data, so only " +
-                        std::to_string(written) + " of its " + std::to_string(size) + " bytes were extracted.");
+                        std::to_string(content.Done()) + " of its " + std::to_string(content.Size()) +
+                        " bytes were extracted.");
     return false;
   };
-  // Whole when every byte of the extent was there.
-  // skip: bytes of the first block in front of the data.
-  const auto copyExtent = [&](uint64_t extent, uint64_t length, uint64_t skip = 0) {
-    uint64_t done = 0;
-    // Blocks that lie plain in the image file are copied inside the kernel, in steps that
+  while (content.Done() < content.Size()) {
+    stopWhenCancelled();
+    // Bytes that lie plain in the image file are copied inside the kernel, in steps that
     // still let progress and Cancel through.
-    if (const std::optional<uint64_t> start = Image().PlainBlockOffset(extent); start && kernelCopy_) {
-      while (done < length) {
-        stopWhenCancelled();
-        const uint64_t want = std::min(length - done, kKernelCopyStep);
-        bool unsupported = false;
-        const uint64_t copied = KernelCopy(Image().Descriptor(), *start + skip + done, target, want, &unsupported, path);
-        if (unsupported) {
-          kernelCopy_ = false;
-          break;
-        }
-        done += copied;
-        written += copied;
-        if (copied < want) return false;
+    if (const std::optional<NodeContent::PlainRun> run = content.PlainAhead(); run && kernelCopy_) {
+      const uint64_t want = std::min(run->length, kKernelCopyStep);
+      bool unsupported = false;
+      const uint64_t copied = KernelCopy(Image().Descriptor(), run->offset, target, want, &unsupported, path);
+      if (unsupported) {
+        kernelCopy_ = false;
+        continue;
       }
+      content.Skip(copied);
+      if (copied < want) return incomplete();
+      continue;
     }
-
-    // Raw sectors, or files the kernel cannot copy between: through a buffer that stays in
-    // the processor's cache.
-    while (done < length) {
-      stopWhenCancelled();
-      const uint64_t block = extent + (skip + done) / kLogicalBlock;
-      const uint64_t within = (skip + done) % kLogicalBlock;
-      const uint64_t want = std::min<uint64_t>(length - done, kChunkBytes);
-      const uint64_t blocks = (within + want + kLogicalBlock - 1) / kLogicalBlock;
-      uint8_t* buffer = Buffer(static_cast<std::size_t>(blocks * kLogicalBlock));
-      const uint64_t got = Image().ReadBlocks(block, blocks, buffer);
-      const uint64_t held = got * kLogicalBlock > within ? got * kLogicalBlock - within : 0;
-      const auto take = static_cast<std::size_t>(std::min<uint64_t>(want, held));
-      WriteAll(target, buffer + within, take, path);
-      done += take;
-      written += take;
-      if (got < blocks) return false;
-    }
-    return true;
-  };
-
-  // A file in several extents is their bytes one after the other; the first one the image
-  // cuts short ends it.
-  if (!node.EmbeddedData.empty()) {
-    WriteAll(target, node.EmbeddedData.data(), node.EmbeddedData.size(), path);
-    return true;
+    // Raw sectors, stored forms, or files the kernel cannot copy between: through a buffer
+    // that stays in the processor's cache.
+    uint8_t* buffer = Buffer(kChunkBytes);
+    const std::size_t got = content.Read(buffer, kChunkBytes);
+    WriteAll(target, buffer, got, path);
+    if (got == 0) return incomplete();
   }
-  if (node.SourceParts.empty()) return copyExtent(node.IsoEntry.Extent(), size) || incomplete();
-  for (const TFileExtent& part : node.SourceParts)
-    if (!copyExtent(part.Block, part.Length, part.Skip)) return incomplete();
   return true;
 }
 

@@ -47,11 +47,46 @@ void ImageSectors::TakeSize() {
 std::unique_ptr<ImageSectors> OpenedImageSectors(const TCindervale& project) {
   const OpenedImage* file = project.OpenedFile();
   if (!file) throw std::runtime_error("The image the files come from is not open.");
-  return std::make_unique<ImageSectors>(*file, project.Geometry());
+  auto sectors = std::make_unique<ImageSectors>(*file, project.Geometry());
+  // Tracks after a first data track counting from block 0 start where the ones before them
+  // end, gaps included; those in files of their own are read from there.
+  if (project.FDataTrack == 0 && project.Geometry().trackOffset == 0) {
+    uint64_t next = 0;
+    for (std::size_t i = 0; i < project.FTracks.size(); ++i) {
+      const TMyTrack& track = *project.FTracks[i];
+      if (track.Length <= 0) break;
+      if (i > 0) next += static_cast<uint64_t>(std::max(0, track.Pregap) + std::max(0, track.PregapNotInFile));
+      if (i > 0 && !track.DataFile.empty() && track.DataFile != project.FDataFile && track.SectorBytes >= kLogicalBlock)
+        sectors->AddLaterTrack({next, static_cast<uint64_t>(track.Length), track.DataFile, track.FileOffset, track.SectorBytes});
+      next += static_cast<uint64_t>(track.Length);
+    }
+  }
+  return sectors;
 }
 
 std::size_t ImageSectors::ReadRaw(uint64_t offset, std::size_t size, uint8_t* out) {
   return ReadAt(fd_, offset, out, size, path_);
+}
+
+std::size_t ImageSectors::ReadInSector(uint64_t block, uint32_t offset, std::size_t size, uint8_t* out) {
+  const uint64_t sector = block + static_cast<uint64_t>(geometry_.trackOffset);
+  if (offset >= geometry_.sectorSize) return 0;
+  if (sector >= SectorCount()) return ReadInLaterTrack(block, offset, size, out);
+  const std::size_t inSector = std::min<std::size_t>(size, geometry_.sectorSize - offset);
+  return ReadRaw(geometry_.fileOffset + sector * geometry_.sectorSize + offset, inSector, out);
+}
+
+std::size_t ImageSectors::ReadInLaterTrack(uint64_t block, uint32_t offset, std::size_t size, uint8_t* out) {
+  for (std::size_t i = 0; i < laterTracks_.size(); ++i) {
+    const LaterTrack& track = laterTracks_[i];
+    if (block < track.firstBlock || block - track.firstBlock >= track.sectors || offset >= track.sectorSize) continue;
+    laterFiles_.resize(laterTracks_.size());
+    if (!laterFiles_[i]) laterFiles_[i] = std::make_unique<OpenedImage>(track.file);
+    const std::size_t inSector = std::min<std::size_t>(size, track.sectorSize - offset);
+    return ReadAt(laterFiles_[i]->Descriptor(),
+                  track.fileOffset + (block - track.firstBlock) * track.sectorSize + offset, out, inSector, track.file);
+  }
+  return 0;
 }
 
 std::optional<uint64_t> ImageSectors::PlainBlockOffset(uint64_t block) const {

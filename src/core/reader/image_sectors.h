@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace voluminar {
 
@@ -24,6 +25,16 @@ struct SectorGeometry {
 
 class OpenedImage;
 class TCindervale;
+
+// A track after the one read, kept in a file of its own (a cue sheet's FILE per track): its
+// sectors there, from the disc block firstBlock on.
+struct LaterTrack {
+  uint64_t firstBlock = 0;
+  uint64_t sectors = 0;
+  std::string file;
+  uint64_t fileOffset = 0;
+  uint16_t sectorSize = 2352;
+};
 
 class ImageSectors {
  public:
@@ -51,14 +62,21 @@ class ImageSectors {
   uint64_t ReadBlocks(uint64_t block, uint64_t count, uint8_t* out) {
     return ReadSectors(block + static_cast<uint64_t>(geometry_.trackOffset), count, out);
   }
+  // Bytes of the sector holding a logical block, from offset bytes into the sector on (a
+  // Form 2 sector's payload lies past the 2048 its geometry reads); returns the bytes there.
+  std::size_t ReadInSector(uint64_t block, uint32_t offset, std::size_t size, uint8_t* out);
   // Raw bytes of the file at an offset; returns the bytes that were there.
   std::size_t ReadRaw(uint64_t offset, std::size_t size, uint8_t* out);
   // Where a logical block starts in the file when the blocks lie there as they are (2048-byte
   // sectors), so runs of them can be copied as bytes; nullopt for raw sectors.
   std::optional<uint64_t> PlainBlockOffset(uint64_t block) const;
   int Descriptor() const { return fd_; }
+  // Blocks past this file's end that such a track holds are read from it by ReadInSector.
+  void AddLaterTrack(LaterTrack track) { laterTracks_.push_back(std::move(track)); }
 
  private:
+  std::size_t ReadInLaterTrack(uint64_t block, uint32_t offset, std::size_t size, uint8_t* out);
+
   void TakeSize();
 
   std::unique_ptr<OpenedImage> owned_;
@@ -66,6 +84,8 @@ class ImageSectors {
   SectorGeometry geometry_;
   int fd_ = -1;
   uint64_t fileSize_ = 0;
+  std::vector<LaterTrack> laterTracks_;
+  std::vector<std::unique_ptr<OpenedImage>> laterFiles_;  // opened when first read, by index
 };
 
 // The project's opened image as blocks of its geometry; throws when the project was not

@@ -131,7 +131,40 @@ bool ApplyRockRidge(const TextCodec& codec, const RockRidgeWalk& walk, const Roc
   TakeRockRidgeDate(node);
   // A link, a device or a fifo has no data of its own.
   if (entries.hasMode && (entries.fields.Mode & 0170000u) != 0100000u && !IsDirectory(node)) node.DataSize = 0;
+  // A compressed file shows and gives its inflated bytes; its extents hold the compressed ones.
+  if (entries.zisofs && !IsDirectory(node) && !node.Form2 && node.DataSize > 0) {
+    node.Zisofs = entries.zisofs;
+    if (node.SourceParts.empty()) node.SourceParts.push_back({node.IsoEntry.Extent(), node.IsoEntry.DataLength()});
+    node.DataSize = entries.zisofs->Size;
+  }
   return true;
+}
+
+// CD-ROM XA's attributes, in the field that opens a record's system use area.
+constexpr uint16_t kXaForm2 = 0x1000;
+constexpr uint16_t kXaInterleaved = 0x2000;
+constexpr std::size_t kXaFieldBytes = 14;
+
+// Whether the record's XA field says its file's sectors are Form 2 (or interleaved, which
+// Video CD and CD-i tracks are read as), and the image keeps the raw sectors holding their
+// payloads. A file of 2048-byte blocks has only the first 2048 bytes of each: read as blocks.
+bool HoldsForm2Sectors(std::span<const uint8_t> systemUse, const SectorGeometry& geometry) {
+  if (systemUse.size() < kXaFieldBytes || systemUse[6] != 'X' || systemUse[7] != 'A') return false;
+  const uint16_t attributes = static_cast<uint16_t>(systemUse[4] << 8 | systemUse[5]);
+  if (!(attributes & (kXaForm2 | kXaInterleaved))) return false;
+  return geometry.sectorSize != kLogicalBlock && geometry.userDataOffset + kForm2Payload <= geometry.sectorSize;
+}
+
+// A Form 2 file's record gives its sectors times 2048 (as Video CD authoring writes it), or
+// times 2324 (as some CD-i authoring does): either way the file is 2324 bytes a sector.
+void TakeForm2(TDirRec& node) {
+  const uint32_t length = node.IsoEntry.DataLength();
+  const bool timesPayload = length % kLogicalBlock != 0 && length % kForm2Payload == 0;
+  const uint64_t sectors = timesPayload ? length / kForm2Payload : (uint64_t{length} + kLogicalBlock - 1) / kLogicalBlock;
+  if (sectors == 0 || sectors * kLogicalBlock > 0xFFFFFFFFull) return;
+  node.Form2 = true;
+  node.SourceParts = {{node.IsoEntry.Extent(), static_cast<uint32_t>(sectors * kLogicalBlock)}};
+  node.DataSize = sectors * kForm2Payload;
 }
 
 }  // namespace
@@ -247,7 +280,7 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
       const bool isFile = (record.FileFlags & kDirectoryFlag) == 0;
       if (partsOf && isFile && nameLength == partsNameLength && std::memcmp(identifier, partsName, nameLength) == 0) {
         partsOf->SourceParts.push_back({record.Extent(), record.DataLength()});
-        partsOf->DataSize += record.DataLength();
+        if (!partsOf->Zisofs) partsOf->DataSize += record.DataLength();
         if (!(record.FileFlags & kMultiExtentFlag)) partsOf = nullptr;
         continue;
       }
@@ -265,6 +298,7 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
         partsNameLength = nameLength;
       }
       SetNamesFromRecord(*codec_, *node, tree, identifier, nameLength);
+      if (isFile && !firstOfParts && HoldsForm2Sectors(SystemUseOf(bytes, body), image.Geometry())) TakeForm2(*node);
       if (rockRidge) {
         std::string rockRidgeProblem;
         const RockRidgeEntries entries = rockRidge->Entries(bytes, body, false);
@@ -306,7 +340,7 @@ bool TCindervale::ReadDirectory(ImageSectors& image, TDirRec* top, int tree) {
 
   for (TDirRec* folder : relocationFolders) {
     if (folder->FirstChild || !folder->Parent) continue;
-    FOpenedExtras.relocationFolders.push_back(ImagePathOf(*this, *folder));
+    FOpenedExtras.relocationFolders.push_back(JolietPathOf(*this, *folder));
     DeleteNode(folder);
   }
 

@@ -193,10 +193,32 @@ class EntryWalk {
     } else if (signature == "RE") {
       out_.hasPosixEntry = true;
       out_.relocated = true;
+    } else if (signature == "ZF" || signature == "Z2") {
+      Zisofs(entry);
     } else if (signature == "RR") {
       out_.hasPosixEntry = true;  // the older flags of which entries follow: the entries say it
     }
     // PD (padding) and entries of other extensions are passed over.
+  }
+
+  // Version 1 of ZF keeps a 32-bit size in both byte orders; version 2 (and Z2) a 64-bit
+  // little-endian one. Other versions are not zisofs as we know it: left alone.
+  void Zisofs(std::span<const uint8_t> entry) {
+    const uint8_t* e = entry.data();
+    if (entry.size() < 16) {
+      out_.damaged = true;
+      return;
+    }
+    const bool version2 = e[3] == 2 || (e[0] == 'Z' && e[1] == '2' && e[3] == 1);
+    if (!version2 && e[3] != 1) return;
+    TZisofs zisofs;
+    zisofs.Algorithm[0] = static_cast<char>(e[4]);
+    zisofs.Algorithm[1] = static_cast<char>(e[5]);
+    zisofs.Version2 = version2;
+    zisofs.HeaderWords = e[6];
+    zisofs.BlockLog2 = e[7];
+    zisofs.Size = version2 ? uint64_t{Le32(e + 12)} << 32 | Le32(e + 8) : Le32(e + 8);
+    out_.zisofs = zisofs;
   }
 
   void Times(std::span<const uint8_t> entry) {

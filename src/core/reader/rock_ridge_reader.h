@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "core/model/dir_rec.h"
 #include "core/model/rock_ridge.h"
 
 namespace voluminar {
@@ -36,6 +37,7 @@ struct RockRidgeEntries {
   std::optional<uint32_t> childLink;   // CL: where the relocated folder really is
   std::optional<uint32_t> parentLink;  // PL: the real parent of a relocated folder
   bool relocated = false;              // RE: this record is the relocated folder's stand-in
+  std::optional<TZisofs> zisofs;       // ZF or Z2: the file's data is zisofs-compressed
   bool damaged = false;  // an entry was cut short, or a continuation chain was bounded
 };
 

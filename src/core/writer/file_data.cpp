@@ -13,6 +13,7 @@
 
 #include "core/platform/file_io.h"
 #include "core/reader/image_sectors.h"
+#include "core/reader/node_content.h"
 #include "core/reader/opened_image.h"
 #include "core/writer/layout.h"
 
@@ -103,53 +104,34 @@ uint64_t FileDataWriter::CopyInSteps(int fd, uint64_t offset, uint64_t size, con
 }
 
 void FileDataWriter::WriteFromImage(const TDirRec& node, ImageSectors* source) {
-  if (!node.EmbeddedData.empty()) {
-    output_.Write(node.EmbeddedData.data(), node.EmbeddedData.size());
-    Advance(node.EmbeddedData.size());
-    return;
-  }
   if (!source) throw std::runtime_error("The image the file comes from is not open.");
-  // The parts of a file the image recorded in several extents become one run of bytes.
-  if (node.SourceParts.empty()) {
-    CopyExtent(node.SourceExtent, 0, node.DataSize, *source);
-    return;
-  }
-  for (const TFileExtent& part : node.SourceParts) CopyExtent(part.Block, part.Skip, part.Length, *source);
-}
-
-void FileDataWriter::CopyExtent(uint64_t block, uint64_t skip, uint64_t size, ImageSectors& source) {
-  if (CopyPlainBlocks(block, skip, size, source)) return;
-  // Readers place data inside a block only where the image's blocks lie plain.
-  if (skip != 0) throw std::runtime_error("The image \"" + project_.FDataFile + "\" holds a file inside its raw sectors.");
-  uint64_t remaining = size;
-  // Blocks are read straight into the output buffer, whatever sectors hold them in the source,
-  // in chunks that end where the buffer's writes stay aligned in the file.
-  constexpr uint64_t kChunkBlocks = OutputFile::kBufferSize / kLogicalBlock;
-  while (remaining > 0) {
-    const uint64_t toBoundary = kChunkBlocks - output_.Position() % OutputFile::kBufferSize / kLogicalBlock;
-    const uint64_t blocks = std::min<uint64_t>((remaining + kLogicalBlock - 1) / kLogicalBlock, toBoundary);
-    uint8_t* room = output_.Claim(static_cast<std::size_t>(blocks * kLogicalBlock));
-    // Missing blocks come back as zeros.
-    if (source.ReadBlocks(block, blocks, room) < blocks && !project_.FZeroMissingData)
-      throw std::runtime_error("The image \"" + project_.FDataFile + "\" ends inside a file's data.");
-    const uint64_t take = std::min<uint64_t>(remaining, blocks * kLogicalBlock);
-    output_.Commit(static_cast<std::size_t>(take));
-    Advance(take);
-    remaining -= take;
-    block += blocks;
+  // The file is written as it reads: a compressed one inflated, parts of several extents as
+  // one run of bytes.
+  NodeContent content(*source, node, ImagePathOf(project_.Codec(), node), node.SourceExtent);
+  while (content.Done() < content.Size()) {
+    if (const std::optional<NodeContent::PlainRun> run = content.PlainAhead()) {
+      const uint64_t copied = CopyInSteps(source->Descriptor(), run->offset, run->length, project_.FDataFile);
+      content.Skip(copied);
+      if (copied < run->length) return EndedInside(content);
+      continue;
+    }
+    // Read straight into the output buffer, in chunks that end where the buffer's writes stay
+    // aligned in the file.
+    const uint64_t room = OutputFile::kBufferSize - output_.Position() % OutputFile::kBufferSize;
+    const auto want = static_cast<std::size_t>(std::min(room, content.Size() - content.Done()));
+    const std::size_t got = content.Read(output_.Claim(want), want);
+    output_.Commit(got);
+    Advance(got);
+    if (got < want) return EndedInside(content);
     interaction_.ProcessEvents();
     if (interaction_.Cancelled()) throw SaveCancelled();
   }
 }
 
-bool FileDataWriter::CopyPlainBlocks(uint64_t block, uint64_t skip, uint64_t size, ImageSectors& source) {
-  const std::optional<uint64_t> start = source.PlainBlockOffset(block);
-  if (!start) return false;
-  const uint64_t copied = CopyInSteps(source.Descriptor(), *start + skip, size, project_.FDataFile);
-  if (copied < size && !project_.FZeroMissingData)
+void FileDataWriter::EndedInside(const NodeContent& content) {
+  if (!project_.FZeroMissingData)
     throw std::runtime_error("The image \"" + project_.FDataFile + "\" ends inside a file's data.");
-  WriteZeros(size - copied);
-  return true;
+  WriteZeros(content.Size() - content.Done());
 }
 
 void FileDataWriter::WriteZeros(uint64_t size) {

@@ -12,6 +12,7 @@
 namespace voluminar {
 
 class ImageSectors;
+class NodeContent;
 
 // The person stopped the save.
 struct SaveCancelled : std::runtime_error {
@@ -28,14 +29,13 @@ class FileDataWriter {
   void WriteFileData(const TDirRec& node, ImageSectors* source);
   void WriteLocalFile(const TDirRec& node);
   void WriteFromImage(const TDirRec& node, ImageSectors* source);
-  // Appends size bytes of the source image from skip bytes into its logical block on.
-  void CopyExtent(uint64_t block, uint64_t skip, uint64_t size, ImageSectors& source);
-  // CopyExtent for an image whose blocks lie plain in its file; false for raw sectors.
-  bool CopyPlainBlocks(uint64_t block, uint64_t skip, uint64_t size, ImageSectors& source);
-  // Appends size bytes of fd from offset on in steps; fewer when the file ends first.
-  uint64_t CopyInSteps(int fd, uint64_t offset, uint64_t size, const std::string& name);
+  // The image ends inside the node's data: a failure, or zeros for the rest when the person
+  // asked for them.
+  void EndedInside(const NodeContent& content);
   // Appends size zero bytes, for data the source image does not hold.
   void WriteZeros(uint64_t size);
+  // Appends size bytes of fd from offset on in steps; fewer when the file ends first.
+  uint64_t CopyInSteps(int fd, uint64_t offset, uint64_t size, const std::string& name);
   void Advance(uint64_t bytes);
 
   TCindervale& project_;

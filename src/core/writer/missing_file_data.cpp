@@ -45,7 +45,7 @@ std::vector<MissingFileData> FindMissingFileData(const TCindervale& project) {
     for (const TFileExtent& run : runs) {
       const auto blocks = MissingBlocks(*image, run.Block, run.Skip, run.Length);
       if (!blocks) continue;
-      if (!file) file = MissingFileData{ImagePathOf(project, node), blocks->first, blocks->second};
+      if (!file) file = MissingFileData{JolietPathOf(project, node), blocks->first, blocks->second};
       file->firstLba = std::min(file->firstLba, blocks->first);
       file->lastLba = std::max(file->lastLba, blocks->second);
     }
