@@ -14,6 +14,7 @@
 #include "cli/devices_command.h"
 #include "cli/disc_command.h"
 #include "cli/drive_command.h"
+#include "cli/edit_command.h"
 #include "cli/erase_command.h"
 #include "cli/extract_command.h"
 #include "cli/info_command.h"
@@ -42,7 +43,7 @@ of a pipe the output goes to (SIGPIPE) or the file size limit (SIGXFSZ, ulimit -
 second Ctrl-C, SIGTERM or SIGHUP quits at once; a temporary .NAME.*.part may then stay
 beside the output, but never a half-written file under its name.
 
-Exit status: 0 done; 1 failed; 2 a wrong command line; 3 (make) the image was written,
+Exit status: 0 done; 1 failed; 2 a wrong command line; 3 (make, edit) the image was written,
 but folders could not be read and are empty in it; stopped by a signal: 128 + its
 number: 129 SIGHUP, 130 Ctrl-C (SIGINT), 141 SIGPIPE, 143 SIGTERM, 153 SIGXFSZ.
 
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   AddLsCommand(app, run);
   AddExtractCommand(app, run);
   AddConvertCommand(app, run);
+  AddEditCommand(app, run);
   AddMediumCommand(app, run);
   AddDevicesCommand(app, run);
   AddDiscCommand(app, run);

@@ -173,30 +173,29 @@ class FolderNames {
   std::unordered_set<std::string> names_;
 };
 
-bool AddToRoot(TCindervale& project, FolderNames& names, const std::string& path, const CalendarTime& time,
-               uint64_t size, bool isDirectory) {
-  TDirRec* root = project.Root();
+bool AddToFolder(TCindervale& project, TDirRec* folder, FolderNames& names, const std::string& path,
+                 const CalendarTime& time, uint64_t size, bool isDirectory) {
   const std::string name = NamePart(path);
-  if (names.Contains(name) && !project.NameFreeInFolder(root, name)) return false;
+  if (names.Contains(name) && !project.NameFreeInFolder(folder, name)) return false;
   const std::size_t before = project.NodeCount();
-  project.AddFromDisk(root, path, time, size, isDirectory);
+  project.AddFromDisk(folder, path, time, size, isDirectory);
   // The engine has told the person when it could not add the entry.
   if (project.NodeCount() == before) return false;
   names.Insert(*project.Node(before));
   return true;
 }
 
-bool AddPath(TCindervale& project, FolderNames& names, const std::string& given) {
+bool AddPath(TCindervale& project, TDirRec* folder, FolderNames& names, const std::string& given) {
   const std::string path = PathWithRealName(given);
   FileInfo info;
   if (!TCindervale::GetFileInfo(path, info)) {
     project.UserInteraction().Error("cannot add '" + given + "': " + WhyUnreadable(path));
     return false;
   }
-  return AddToRoot(project, names, path, info.time, info.size, info.isDirectory);
+  return AddToFolder(project, folder, names, path, info.time, info.size, info.isDirectory);
 }
 
-bool AddFolderContents(TCindervale& project, FolderNames& names, const std::string& folder) {
+bool AddFolderContents(TCindervale& project, TDirRec* target, FolderNames& names, const std::string& folder) {
   Interaction& interaction = project.UserInteraction();
   FileInfo info;
   const bool readable = TCindervale::GetFileInfo(folder, info);
@@ -214,14 +213,14 @@ bool AddFolderContents(TCindervale& project, FolderNames& names, const std::stri
     return false;
   }
   bool allAdded = true;
-  project.ScanFolder(project.Root(), folder,
+  project.ScanFolder(target, folder,
                      [&](TCindervale& scanned, TDirRec*, const std::string& path, const CalendarTime& time,
                          uint64_t size, bool isDirectory) {
                        if (interaction.Cancelled()) {
                          allAdded = false;
                          return;
                        }
-                       if (!AddToRoot(scanned, names, path, time, size, isDirectory)) allAdded = false;
+                       if (!AddToFolder(scanned, target, names, path, time, size, isDirectory)) allAdded = false;
                      });
   return allAdded;
 }
@@ -272,6 +271,24 @@ int Stopped(TerminalInteraction& interaction) {
 
 }  // namespace
 
+void AddVolumeTextOptions(CLI::App& command, VolumeTexts& texts) {
+  for (const TextOption& option : kTextOptions) {
+    command
+        .add_option_function<std::string>(
+            option.name, [&texts, field = option.field](const std::string& text) { texts[field] = text; }, option.help)
+        ->type_name(option.valueName);
+  }
+}
+
+void ApplyVolumeTexts(TCindervale& project, const VolumeTexts& texts, VolumeProperties& properties) {
+  for (const TextOption& option : kTextOptions) {
+    const std::optional<std::string>& text = texts[option.field];
+    if (!text) continue;
+    properties.texts[option.field] = *text;
+    WarnWhenCut(project, option, *text, properties.joliet);
+  }
+}
+
 CLI::App* AddMakeCommand(CLI::App& app, CommandRun& run) {
   auto options = std::make_shared<MakeOptions>();
   CLI::App* make = app.add_subcommand("make", kMakeDescription);
@@ -286,12 +303,7 @@ CLI::App* AddMakeCommand(CLI::App& app, CommandRun& run) {
       ->required()
       ->type_name("");
 
-  for (const TextOption& option : kTextOptions) {
-    make->add_option_function<std::string>(
-            option.name, [options, field = option.field](const std::string& text) { options->texts[field] = text; },
-            option.help)
-        ->type_name(option.valueName);
-  }
+  AddVolumeTextOptions(*make, options->texts);
   make->add_option("--iso-level", options->isoLevel,
                    "ISO 9660 names: 1 = DOS 8.3 (default), 2 = up to 31 characters")
       ->check([](const std::string& level) { return level == "1" || level == "2" ? "" : "must be 1 or 2"; })
@@ -339,13 +351,8 @@ CLI::App* AddMakeCommand(CLI::App& app, CommandRun& run) {
 
 void ApplyMakeOptions(TCindervale& project, const MakeOptions& options) {
   VolumeProperties properties = project.ReadVolumeProperties();
-  for (const TextOption& option : kTextOptions) {
-    const std::optional<std::string>& text = options.texts[option.field];
-    if (!text) continue;
-    properties.texts[option.field] = *text;
-    WarnWhenCut(project, option, *text, options.joliet);
-  }
   properties.joliet = options.joliet;
+  ApplyVolumeTexts(project, options.texts, properties);
   properties.isoLevel = options.isoLevel == 2 ? 1 : 0;
   properties.jolietLevel = options.jolietLong ? 1 : 0;
   properties.udf = options.udf;
@@ -354,12 +361,16 @@ void ApplyMakeOptions(TCindervale& project, const MakeOptions& options) {
 }
 
 bool AddMakePaths(TCindervale& project, const std::vector<std::string>& paths) {
-  FolderNames rootNames(project, project.Root());
+  return AddPathsToFolder(project, project.Root(), paths);
+}
+
+bool AddPathsToFolder(TCindervale& project, TDirRec* folder, const std::vector<std::string>& paths) {
+  FolderNames names(project, folder);
   bool allAdded = true;
   for (const std::string& path : paths) {
     if (project.UserInteraction().Cancelled()) return false;
-    const bool added = !path.empty() && path.back() == '/' ? AddFolderContents(project, rootNames, path)
-                                                           : AddPath(project, rootNames, path);
+    const bool added = !path.empty() && path.back() == '/' ? AddFolderContents(project, folder, names, path)
+                                                           : AddPath(project, folder, names, path);
     if (!added) allAdded = false;
   }
   return allAdded;

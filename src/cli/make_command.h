@@ -18,11 +18,13 @@ namespace voluminar::cli {
 // The image was written, but folders that could not be listed are empty in it.
 inline constexpr int kExitFoldersUnread = 3;
 
+// Only the texts given on the command line; the others keep what the project holds.
+using VolumeTexts = std::array<std::optional<std::string>, kVolumeTextCount>;
+
 struct MakeOptions {
   std::string output;
   std::vector<std::string> paths;
-  // Only the texts given on the command line; the others keep the new project's defaults.
-  std::array<std::optional<std::string>, kVolumeTextCount> texts;
+  VolumeTexts texts;
   bool joliet = true;
   int isoLevel = 1;
   bool jolietLong = false;
@@ -36,6 +38,14 @@ struct MakeOptions {
 // Adds `make` to app; run is set to its work when it is the command chosen.
 CLI::App* AddMakeCommand(CLI::App& app, CommandRun& run);
 
+// Adds --volume-id, --publisher and the other volume texts to command; each one given lands in
+// texts, which must outlive the command line's parse.
+void AddVolumeTextOptions(CLI::App& command, VolumeTexts& texts);
+
+// Puts the texts given into properties, warning of any longer than its field (for Joliet when
+// properties has Joliet on).
+void ApplyVolumeTexts(TCindervale& project, const VolumeTexts& texts, VolumeProperties& properties);
+
 // Sets the volume texts and file-system options the way the Properties dialog does.
 void ApplyMakeOptions(TCindervale& project, const MakeOptions& options);
 
@@ -45,6 +55,9 @@ void ApplyMakeOptions(TCindervale& project, const MakeOptions& options);
 // paths are still tried so that every problem is reported at once. Folders inside the paths
 // that cannot be listed go in empty; the project's FUnreadableFolders names them.
 bool AddMakePaths(TCindervale& project, const std::vector<std::string>& paths);
+
+// AddMakePaths into folder, a folder of the project's tree, checked against its names.
+bool AddPathsToFolder(TCindervale& project, TDirRec* folder, const std::vector<std::string>& paths);
 
 int RunMake(const MakeOptions& options, TerminalInteraction& interaction);
 
