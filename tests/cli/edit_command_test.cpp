@@ -145,6 +145,34 @@ TEST_F(CliEditTest, KeepsVolumeTextsAndFileSystemsUnlessAnOptionChangesThem) {
   }
 }
 
+// The boot entry lines of xorriso -report_el_torito plain.
+std::string BootEntries(const std::string& image) {
+  const test::CommandResult report =
+      test::RunCommand({"xorriso", "-indev", image, "-report_el_torito", "plain"}, {}, {"LC_ALL=C.UTF-8"});
+  EXPECT_EQ(report.exitCode, 0) << report.err;
+  std::string entries;
+  std::istringstream lines(report.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("El Torito boot img", 0) == 0 || line.rfind("El Torito img blks", 0) == 0) entries += line + "\n";
+  return entries;
+}
+
+TEST_F(CliEditTest, KeepsTheBootEntryUnlessToldOtherwise) {
+  tree.FileOfSize("floppy.img", 1474560);
+  const test::CliResult made = RunCli({"make", "-o", At("in.iso"), "--boot", At("floppy.img"), At("src") + "/"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string entries = BootEntries(At("in.iso"));
+  ASSERT_NE(entries.find("BIOS  y  fd1.4"), npos) << entries;
+
+  const test::CliResult kept = RunCli({"edit", At("in.iso"), "-o", At("kept.iso"), "--add", At("local/note.txt")});
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(BootEntries(At("kept.iso")), entries);
+
+  const test::CliResult dropped = RunCli({"edit", At("in.iso"), "-o", At("plain.iso"), "--no-boot"});
+  ASSERT_EQ(dropped.status, 0) << dropped.err;
+  EXPECT_EQ(BootEntries(At("plain.iso")), "");
+}
+
 TEST_F(CliEditTest, SavesOverTheImageWithoutOutput) {
   MadeByUs(*this, At("in.iso"));
   const test::CliResult edited = RunCli({"edit", At("in.iso"), "--remove", "/sub"});
