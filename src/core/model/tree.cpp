@@ -62,10 +62,11 @@ std::unique_ptr<TRockRidge> LocalRockRidge(const std::string& path, const std::s
   rr->Gid = st.st_gid;
   rr->HasModified = rr->HasAccessed = rr->HasAttributes = true;
   rr->Modified = TimeOf(st.st_mtim);
-  // Reading a file for one image moves its access time, so a pinned clock (a reproducible
-  // image) records the modify time there instead.
-  rr->Accessed = ClockIsPinned() ? rr->Modified : TimeOf(st.st_atim);
+  rr->Accessed = TimeOf(st.st_atim);
   rr->Attributes = TimeOf(st.st_ctim);
+  // Reading a file for one image moves its access time, and any touch its change time: a
+  // pinned clock (a reproducible image) records the modify time for both.
+  if (ClockIsPinned()) rr->Accessed = rr->Attributes = rr->Modified;
   rr->SymlinkTarget = std::move(target);
   return rr;
 }
