@@ -172,7 +172,7 @@ CLI::App* AddEditCommand(CLI::App& app, CommandRun& run) {
                               ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     (*kinds)[option] = operation.kind;
   }
-  AddVolumeTextOptions(*edit, options->texts);
+  AddVolumeTextOptions(*edit, options->texts, /*withDefaults=*/false);
   edit->add_flag("--joliet-long", options->jolietLong, "Joliet names up to 110 characters instead of 64");
   edit->add_flag("--udf", options->udf, "Add a UDF 1.02 file system when the image has none");
   edit->add_flag("-R,--rock-ridge", options->rockRidge, "Add Rock Ridge when the image has none");

@@ -271,11 +271,13 @@ int Stopped(TerminalInteraction& interaction) {
 
 }  // namespace
 
-void AddVolumeTextOptions(CLI::App& command, VolumeTexts& texts) {
+void AddVolumeTextOptions(CLI::App& command, VolumeTexts& texts, bool withDefaults) {
   for (const TextOption& option : kTextOptions) {
+    std::string help = option.help;
+    if (!withDefaults) help = help.substr(0, help.find(". Default:"));
     command
         .add_option_function<std::string>(
-            option.name, [&texts, field = option.field](const std::string& text) { texts[field] = text; }, option.help)
+            option.name, [&texts, field = option.field](const std::string& text) { texts[field] = text; }, help)
         ->type_name(option.valueName);
   }
 }
@@ -303,7 +305,7 @@ CLI::App* AddMakeCommand(CLI::App& app, CommandRun& run) {
       ->required()
       ->type_name("");
 
-  AddVolumeTextOptions(*make, options->texts);
+  AddVolumeTextOptions(*make, options->texts, /*withDefaults=*/true);
   make->add_option("--iso-level", options->isoLevel,
                    "ISO 9660 names: 1 = DOS 8.3 (default), 2 = up to 31 characters")
       ->check([](const std::string& level) { return level == "1" || level == "2" ? "" : "must be 1 or 2"; })

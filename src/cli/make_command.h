@@ -39,8 +39,9 @@ struct MakeOptions {
 CLI::App* AddMakeCommand(CLI::App& app, CommandRun& run);
 
 // Adds --volume-id, --publisher and the other volume texts to command; each one given lands in
-// texts, which must outlive the command line's parse.
-void AddVolumeTextOptions(CLI::App& command, VolumeTexts& texts);
+// texts, which must outlive the command line's parse. withDefaults: the help names what a new
+// image gets (an edit keeps the opened image's texts instead).
+void AddVolumeTextOptions(CLI::App& command, VolumeTexts& texts, bool withDefaults);
 
 // Puts the texts given into properties, warning of any longer than its field (for Joliet when
 // properties has Joliet on).
