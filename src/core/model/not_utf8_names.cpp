@@ -3,16 +3,10 @@
 #include "core/model/cindervale.h"
 #include "core/model/names.h"
 #include "core/model/path_list.h"
+#include "core/platform/path_text.h"
 
 namespace voluminar {
 namespace {
-
-std::string LastComponent(const std::string& path) {
-  std::size_t end = path.size();
-  while (end > 1 && path[end - 1] == '/') --end;
-  const std::size_t slash = path.rfind('/', end - 1);
-  return path.substr(slash == std::string::npos ? 0 : slash + 1, end - (slash == std::string::npos ? 0 : slash + 1));
-}
 
 std::string JolietText(const TCindervale& project, const TDirRec& node) {
   std::string text;
@@ -25,7 +19,7 @@ std::string JolietText(const TCindervale& project, const TDirRec& node) {
 bool HasStandInName(const TCindervale& project, const TDirRec& node) {
   const std::string bytes = node.RockRidge && !node.RockRidge->Name.empty() ? node.RockRidge->Name
                             : node.SourcePath.empty()                       ? std::string()
-                                                                            : LastComponent(node.SourcePath);
+                                                                            : LastPathComponent(node.SourcePath);
   return !IsUtf8Text(bytes) && JolietText(project, node) == WithStandIns(bytes);
 }
 

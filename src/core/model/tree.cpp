@@ -10,16 +10,10 @@
 
 #include "core/model/cindervale.h"
 #include "core/model/names.h"
+#include "core/platform/path_text.h"
 
 namespace voluminar {
 namespace {
-
-std::string NamePart(const std::string& path) {
-  std::string trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  const auto slash = trimmed.find_last_of('/');
-  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-}
 
 TDirRec* LastChild(const TDirRec* parent) {
   TDirRec* last = parent->FirstChild;
@@ -91,7 +85,7 @@ TDirRec* TCindervale::AddEntry(TDirRec* parent, TDirRec* lastChild, const std::s
     TDirRec& node = *owned;
     node.SourcePath = path;
     node.Parent = parent;
-    const std::string name = NamePart(path);
+    const std::string name = LastPathComponent(path);
     // The ISO name comes from the Joliet one, so both agree on bytes the locale cannot read.
     if (!SetNodeNames(*codec_, node, name)) return nullptr;
     if (!JolietToIsoName(*codec_, node.JolietName, node.IsoName)) return nullptr;

@@ -28,4 +28,11 @@ std::string WithoutExtension(const std::string& path) {
   return start == std::string::npos ? path : path.substr(0, start);
 }
 
+std::string LastPathComponent(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const auto slash = trimmed.find_last_of('/');
+  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
 }  // namespace voluminar

@@ -9,6 +9,9 @@ namespace voluminar {
 // component has no dot. A name that is only an extension (".iso") counts as one.
 std::string LowerExtension(const std::string& path);
 
+// The path's last component, trailing slashes left out ("a/b/" gives "b").
+std::string LastPathComponent(const std::string& path);
+
 // The path without LowerExtension's part.
 std::string WithoutExtension(const std::string& path);
 
