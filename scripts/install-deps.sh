@@ -17,9 +17,8 @@ test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # other people's readers that check our images, and the benchmark peers
+  # (genisoimage also brings mkzftree, which makes zisofs-compressed trees)
   xorriso genisoimage p7zip-full libarchive-tools libcdio-utils bchunk cdrdao time
-  # zisofs-compressed trees for compressed images
-  zisofs-tools
   # audio fixtures and the decoder the MP3 benchmark compares with
   sox libsox-fmt-mp3 lame mpg123
   # UDF and El Torito checks, and booting images for real
