@@ -128,6 +128,9 @@ class TCindervale {
   const OpenedImage* OpenedFile() const { return opened_.get(); }
   Interaction& UserInteraction() const { return interaction_; }
 
+  // The audio disc's own CD-TEXT and cue sheet texts (the album).
+  std::string FAlbumTitle;
+  std::string FAlbumPerformer;
   std::vector<std::unique_ptr<TMyTrack>> FTracks;
   int64_t FTotalSize = 0;
   int64_t FCapacity = 0;

@@ -153,6 +153,9 @@ struct TMyTrack {
   int32_t Pregap = 0;
   // Sectors of a gap a cue sheet's PREGAP line asks for in front of it: no data file holds them.
   int32_t PregapNotInFile = 0;
+  // The track's CD-TEXT and cue sheet texts: from its file's tags or name, or a sheet's lines.
+  std::string Title{};
+  std::string Performer{};
 };
 
 // How the person chose to have a local boot image shown to the BIOS.
