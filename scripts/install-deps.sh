@@ -8,6 +8,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake g++ pkg-config
   qt6-base-dev libmpg123-dev libudev-dev libcli11-dev zlib1g-dev
+  libsndfile1-dev libsoxr-dev
 )
 package_packages=(
   # the CLI's man page, the .deb's library dependencies
@@ -20,7 +21,7 @@ test_packages=(
   # (genisoimage also brings mkzftree, which makes zisofs-compressed trees)
   xorriso genisoimage p7zip-full libarchive-tools libcdio-utils bchunk cdrdao time
   # audio fixtures and the decoder the MP3 benchmark compares with
-  sox libsox-fmt-mp3 lame mpg123
+  sox libsox-fmt-mp3 lame mpg123 flac vorbis-tools opus-tools id3v2
   # UDF and El Torito checks, and booting images for real
   udftools dumpet qemu-system-x86 dosfstools mtools isolinux syslinux-common
   # GRUB rescue images (BIOS + UEFI) and the UEFI firmware that boots them
