@@ -4,12 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/image_access.h"
 #include "cli/shortened_names.h"
 #include "cli/terminal_interaction.h"
 #include "core/audio/audio_save_targets.h"
 #include "core/writer/missing_file_data.h"
+#include "core/writer/track_copy.h"
 
 namespace voluminar::cli {
 namespace {
@@ -23,15 +25,31 @@ struct ConvertOptions {
   bool rockRidge = false;
   bool noRockRidge = false;
   bool ignoreErrors = false;
+  bool rebuild = false;
 };
 
 constexpr const char* kConvertDescription =
     "Save an image (.iso, .cue/.bin, .toc, .nrg, .img) as a new .iso or .bin/.cue; audio images as .bin/.cue";
 
-constexpr const char* kConvertFooter = R"(OUT:
-  NAME.iso              a plain image of 2048-byte blocks.
-  any other name        NAME.bin with its cue sheet NAME.cue (one MODE1/2048 track).
-  The new image holds the files and folders of IN, its volume texts and its file systems:
+constexpr const char* kConvertFooter = R"(Copy or rebuild:
+  When nothing asks for a change, the data track of IN is copied sector for sector, as
+  bchunk or dd of the track gives it: its whole file system, boot records and system area
+  (a hybrid image's MBR/GPT) as they are, damaged parts and a cut-short end included. A
+  change rebuilds the file system, said in one line ("rebuilding the file system: --udf
+  adds a UDF bridge"): --udf or --rock-ridge when IN has none, --no-udf or --no-rock-ridge
+  when it has one, --ignore-errors when IN is cut short, --rebuild always, and a data track
+  whose block numbers count from a point in front of it (a later session). `info IN` says
+  which a convert does.
+
+OUT:
+  NAME.iso              a plain image of 2048-byte blocks: a copy holds the user data of
+                        each sector of the track (a MODE1/2352 sector's bytes 16-2063, a
+                        MODE2/2352 sector's 24-2071).
+  any other name        NAME.bin with its cue sheet NAME.cue: a copy holds raw 2352-byte
+                        sectors, IN's own where it has them, else Mode 1 sectors made from
+                        its blocks (sync, header, EDC/ECC), in one MODE1/2352 (or MODE2/2352)
+                        track; a rebuild holds one MODE1/2048 track.
+  A rebuilt image holds the files and folders of IN, its volume texts and its file systems:
   ISO 9660, Joliet when IN has it, and a UDF bridge written afresh when IN has UDF (or
   with --udf; --no-udf leaves it out), Rock Ridge when IN has it (or with --rock-ridge;
   --no-rock-ridge leaves it out), its names, permissions, owners, times and links kept.
@@ -44,13 +62,13 @@ file only once it is whole.
 Not converted: Video CDs (they cannot be saved).
 
 An image cut short (its tree is there, but the data of some files lie past its end) is
-refused, naming those files and their missing blocks (LBAs); with --ignore-errors it is
-converted with zeros for the bytes it does not hold, and a warning names the files.
+copied as short as it is, and a warning names those files and their missing blocks (LBAs);
+with --ignore-errors it is rebuilt with zeros for the bytes it does not hold.
 
 Over IN itself (OUT names IN or its data file): refused, writing nothing, when the new image
 would lose something for good: tracks besides the data track (audio after the data of a
-mixed-mode .bin), or parts of the tree that could not be read; or when IN was replaced or
-removed since it was opened. Under a new name a warning says what is left out.
+mixed-mode .bin), or, in a rebuild, parts of the tree that could not be read; or when IN was
+replaced or removed since it was opened. Under a new name a warning says what is left out.
 
 Exit status: 0 the image was written; 1 it was not; 2 a wrong command line; stopped by a
 signal, 128 + its number (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP, 141 SIGPIPE, 153 SIGXFSZ).
@@ -58,14 +76,15 @@ Whenever no image is written, a file that stood at OUT before stays as it was.
 
 Examples:
   voluminar-cli convert disc.nrg disc.iso
+  voluminar-cli convert disc.iso disc.cue --udf     (rebuilt, with a UDF bridge)
   voluminar-cli convert game.cue game.iso --track 1
   voluminar-cli convert ripped.cue ripped.cue       (an audio image saved again in place)
 )";
 
 // False, after saying why, when files of IN lie past its end and the person did not ask for
 // zeros in their place.
-bool TakeMissingFileData(TCindervale& project, const ConvertOptions& options, TerminalInteraction& interaction) {
-  const std::vector<MissingFileData> missing = FindMissingFileData(project);
+bool TakeMissingFileData(TCindervale& project, const std::vector<MissingFileData>& missing,
+                         const ConvertOptions& options, TerminalInteraction& interaction) {
   if (missing.empty()) return true;
   const std::string what = "'" + options.input + "' ends before the data of " + std::to_string(missing.size()) +
                            (missing.size() == 1 ? " file" : " files") + ": " + MissingFileDataText(missing);
@@ -78,6 +97,40 @@ bool TakeMissingFileData(TCindervale& project, const ConvertOptions& options, Te
   return true;
 }
 
+// Why the new image needs its file system built afresh, as the clause after "rebuilding the
+// file system: "; "" when IN's data track can be copied as it is.
+std::string RebuildReason(const TCindervale& project, const ConvertOptions& options, bool dataMissing) {
+  const bool udf = (project.FFileSystems & kFsUdf) != 0;
+  const bool rockRidge = (project.FFileSystems & kFsRockRidge) != 0;
+  if (options.rebuild) return "--rebuild asks for it";
+  if (options.udf && !udf) return "--udf adds a UDF bridge";
+  if (options.noUdf && udf) return "--no-udf leaves the UDF bridge out";
+  if (options.rockRidge && !rockRidge) return "--rock-ridge adds Rock Ridge";
+  if (options.noRockRidge && rockRidge) return "--no-rock-ridge leaves Rock Ridge out";
+  if (options.ignoreErrors && dataMissing) return "--ignore-errors writes zeros for the data IN does not hold";
+  return TrackCopyObstacle(project);
+}
+
+int Stopped(TerminalInteraction& interaction) {
+  if (!interaction.Cancelled()) return kExitFailed;
+  interaction.Information("stopped; no image was written");
+  return kExitInterrupted;
+}
+
+// A copy keeps whatever IN holds, a tree cut short included: it is only as short as IN.
+int CopyTrack(TCindervale& project, const std::vector<MissingFileData>& missing, const ConvertOptions& options,
+              TerminalInteraction& interaction) {
+  if (!missing.empty())
+    interaction.Warning("'" + options.input + "' ends before the data of " + std::to_string(missing.size()) +
+                        (missing.size() == 1 ? " file" : " files") + ": " + MissingFileDataText(missing) +
+                        "; the copy ends where IN ends (--ignore-errors rebuilds it with zeros for the missing bytes)");
+  const bool copied = CopyDataTrack(project, options.output);
+  interaction.EndProgress();
+  if (!copied) return Stopped(interaction);
+  interaction.Information("copied the data track sector for sector");
+  return kExitOk;
+}
+
 int RunConvert(const ConvertOptions& options, TerminalInteraction& interaction) {
   TCindervale project(interaction);
   if (!OpenForReading(project, options.input)) return kExitFailed;
@@ -88,7 +141,13 @@ int RunConvert(const ConvertOptions& options, TerminalInteraction& interaction) 
     interaction.Error("'" + options.input + "' cannot be saved as another image; nothing was written");
     return kExitFailed;
   }
-  if (!audio && !TakeMissingFileData(project, options, interaction)) return kExitFailed;
+  if (!audio) {
+    const std::vector<MissingFileData> missing = FindMissingFileData(project);
+    const std::string reason = RebuildReason(project, options, !missing.empty());
+    if (reason.empty()) return CopyTrack(project, missing, options, interaction);
+    interaction.Information("rebuilding the file system: " + reason);
+    if (!TakeMissingFileData(project, missing, options, interaction)) return kExitFailed;
+  }
   // Opening turned UDF on when IN has it.
   if (!audio && options.udf) project.FFileSystems |= kFsUdf;
   if (options.noUdf) project.FFileSystems &= static_cast<uint8_t>(~kFsUdf);
@@ -107,11 +166,7 @@ int RunConvert(const ConvertOptions& options, TerminalInteraction& interaction) 
   if (saved && audio)
     interaction.Information("wrote the audio image " + audioTargets.binFile + " and " + audioTargets.cueFile);
   if (saved) return kExitOk;
-  if (interaction.Cancelled()) {
-    interaction.Information("stopped; no image was written");
-    return kExitInterrupted;
-  }
-  return kExitFailed;
+  return Stopped(interaction);
 }
 
 }  // namespace
@@ -132,7 +187,9 @@ CLI::App* AddConvertCommand(CLI::App& app, CommandRun& run) {
   convert->add_flag("--no-rock-ridge", options->noRockRidge, "Leave Rock Ridge out even when IN has it")
       ->excludes(rockRidge);
   convert->add_flag("--ignore-errors", options->ignoreErrors,
-                    "Write zeros for the data of files that lie past the end of IN, instead of stopping");
+                    "Write zeros for the data of files that lie past the end of IN (the file system is rebuilt)");
+  convert->add_flag("--rebuild", options->rebuild,
+                    "Build the file system afresh even when nothing asks for a change, instead of copying IN's sectors");
   convert->callback([options, &run] {
     run = [options](TerminalInteraction& terminal) {
       return WithTrack(options->track, terminal, [&](TerminalInteraction& t) { return RunConvert(*options, t); });

@@ -18,6 +18,7 @@
 #include "core/model/both_endian.h"
 #include "core/reader/bcd.h"
 #include "core/model/names.h"
+#include "core/writer/track_copy.h"
 
 namespace voluminar::cli {
 namespace {
@@ -37,6 +38,9 @@ track's start and length in minutes:seconds:frames (75 frames a second) and in s
 gap (pregap, INDEX 00) in front of it when it has one, the playing time of all tracks with
 their gaps, and the data tracks that are not audio (a CD-Extra's), which a save of the
 image leaves out.
+
+The last line says what `convert IMAGE OUT` does without options: copy the data track sector
+for sector, or rebuild the file system and why.
 
 Exit status: 0 shown; 1 the image could not be read; 2 a wrong command line.
 
@@ -266,6 +270,14 @@ void PrintBoot(const TCindervale& project, std::ostream& out) {
   }
 }
 
+// What `convert IMAGE OUT` does without options.
+std::string ConvertText(const TCindervale& project) {
+  if (!project.FCanSave) return "refused (the image cannot be saved as another image)";
+  if (project.FKind == kKindAudio) return "copies the audio tracks byte for byte";
+  const std::string obstacle = TrackCopyObstacle(project);
+  return obstacle.empty() ? "copies the data track sector for sector" : "rebuilds the file system (because " + obstacle + ")";
+}
+
 // A failed write ends the command with a message; one a signal caused (the pipe's reader
 // gone) is named once the command has ended.
 int Written(std::ostream& out, TerminalInteraction& interaction) {
@@ -283,6 +295,7 @@ int RunInfo(const InfoOptions& options, TerminalInteraction& interaction) {
       << "Data file:       " << Printable(project.FDataFile) << "\n";
   if (project.FKind == kKindAudio) {
     PrintAudioTracks(project, out);
+    out << "Convert:         " << ConvertText(project) << "\n";
     return Written(out, interaction);
   }
   PrintTracks(project, out);
@@ -298,6 +311,7 @@ int RunInfo(const InfoOptions& options, TerminalInteraction& interaction) {
   PrintVolume(project, out);
   PrintTotals(project, out);
   PrintBoot(project, out);
+  out << "Convert:         " << ConvertText(project) << "\n";
   return Written(out, interaction);
 }
 

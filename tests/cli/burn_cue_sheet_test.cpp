@@ -50,21 +50,34 @@ TEST_F(BurnCueFromCli, AudioCommandsSheetGivesItsTracks) {
   EXPECT_TRUE(interaction.boxes.empty());
 }
 
-TEST_F(BurnCueFromCli, ConvertedDataImagesSheetGivesOneCookedTrack) {
+// A copy holds raw sectors, a rebuild 2048-byte blocks.
+TEST_F(BurnCueFromCli, ConvertedDataImagesSheetGivesOneTrackOfItsSectors) {
   tree.File("files/readme.txt", std::string(100000, 'r'));
   const auto made = RunCli({"make", "-o", At("disc.iso"), At("files")});
   ASSERT_EQ(made.status, 0) << made.err;
-  const auto converted = RunCli({"convert", At("disc.iso"), At("disc.cue")});
-  ASSERT_EQ(converted.status, 0) << converted.err;
+  struct Case {
+    std::vector<std::string> options;
+    burn::BurnMode mode;
+    uint32_t sectorBytes;
+  };
+  for (const Case& c : {Case{{}, burn::BurnMode::Mode1_2352, 2352}, Case{{"--rebuild"}, burn::BurnMode::Mode1_2048, 2048}}) {
+    SCOPED_TRACE(c.sectorBytes);
+    std::vector<std::string> arguments{"convert", At("disc.iso"), At("disc.cue")};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const auto converted = RunCli(arguments);
+    ASSERT_EQ(converted.status, 0) << converted.err;
 
-  ASSERT_TRUE(burn::LoadBurnCue(At("disc.cue"), tracks, total, interaction))
-      << testing::PrintToString(interaction.Texts());
-  ASSERT_EQ(tracks.size(), 1u);
-  EXPECT_EQ(tracks[0].DataFile, At("disc.bin"));
-  EXPECT_EQ(tracks[0].Mode, burn::BurnMode::Mode1_2048);
-  EXPECT_EQ(tracks[0].Length, std::filesystem::file_size(At("disc.bin")) / 2048);
-  EXPECT_EQ(total, tracks[0].Length);
-  EXPECT_TRUE(interaction.boxes.empty());
+    tracks.clear();
+    interaction.boxes.clear();
+    ASSERT_TRUE(burn::LoadBurnCue(At("disc.cue"), tracks, total, interaction))
+        << testing::PrintToString(interaction.Texts());
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0].DataFile, At("disc.bin"));
+    EXPECT_EQ(tracks[0].Mode, c.mode);
+    EXPECT_EQ(tracks[0].Length, std::filesystem::file_size(At("disc.bin")) / c.sectorBytes);
+    EXPECT_EQ(total, tracks[0].Length);
+    EXPECT_TRUE(interaction.boxes.empty());
+  }
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(LargeFileCheck, XorrisoPartsOpenExtractAndConvertAsOneFile) {
   fs::remove_all(out);
 
   const fs::path converted = work_.Path() / "converted.iso";
-  const CommandResult conversion = Cli({"convert", image.string(), converted.string()});
+  const CommandResult conversion = Cli({"convert", "--rebuild", image.string(), converted.string()});
   ASSERT_EQ(conversion.exitCode, 0) << conversion.Describe();
   fs::remove(image);
   EXPECT_EQ(XorrisoListing(converted, true), (Listing{{"/big.bin", {false, kSize}}, {"/small.txt", {false, 5}}}));
@@ -172,7 +172,7 @@ TEST(MultiExtentCheck, SmallFileInPartsListsExtractsAndConvertsWhole) {
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
 
   const fs::path converted = work.Path() / "converted.iso";
-  const CommandResult conversion = Cli({"convert", image.string(), converted.string()});
+  const CommandResult conversion = Cli({"convert", "--rebuild", image.string(), converted.string()});
   ASSERT_EQ(conversion.exitCode, 0) << conversion.Describe();
   EXPECT_EQ(XorrisoListing(converted, false), (Listing{{"/BIG.DAT", {false, 4196}}}));
   const fs::path theirs = work.Path() / "theirs";

@@ -372,7 +372,8 @@ TEST_F(CliReadTest, CtrlCDuringConvertLeavesNoImage) {
   big.length = 256u << 20;
   test::WriteFileBytes(At("sparse.iso"), test::CraftIso({big}));
   fs::resize_file(At("sparse.iso"), 100 * 2048 + (256u << 20));
-  const auto result = RunCli({"convert", At("sparse.iso"), At("out.iso")}, "Preparing data for CDFS file system ... 100%\n");
+  const auto result =
+      RunCli({"convert", "--rebuild", At("sparse.iso"), At("out.iso")}, "Preparing data for CDFS file system ... 100%\n");
   EXPECT_EQ(result.status, 130) << result.err;
   EXPECT_NE(result.err.find("stopped; no image was written"), npos) << result.err;
   EXPECT_FALSE(fs::exists(At("out.iso")));

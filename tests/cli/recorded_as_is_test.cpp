@@ -43,7 +43,7 @@ class RecordedAsIsTest : public ::testing::Test {
   }
 
   void Convert(const std::string& from, const std::string& to) {
-    const test::CliResult converted = RunCli({"convert", At(from), At(to)});
+    const test::CliResult converted = RunCli({"convert", "--rebuild", At(from), At(to)});
     ASSERT_EQ(converted.status, 0) << converted.err;
   }
 

@@ -221,7 +221,7 @@ TEST_F(RockRidgeWriteTest, ConvertKeepsAddsOrDropsRockRidge) {
     bool rockRidge;
   };
   const std::vector<Case> cases = {
-      {"theirs.iso", {}, true},
+      {"theirs.iso", {"--rebuild"}, true},
       {"theirs.iso", {"--no-rock-ridge"}, false},
       {"plain.iso", {"--rock-ridge"}, true},
       {"plain.iso", {}, false},

@@ -83,7 +83,7 @@ TEST_F(ShortenedNamesTest, ConvertWarnsOnlyOfNamesBeyondTheLongestLevels) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.image);
-    const auto converted = RunCli({"convert", At(c.image), At("out.iso")});
+    const auto converted = RunCli({"convert", "--rebuild", At(c.image), At("out.iso")});
     ASSERT_EQ(converted.status, 0) << converted.err;
     if (c.warning.empty()) EXPECT_EQ(converted.err.find("shortened"), npos) << converted.err;
     else EXPECT_NE(converted.err.find(c.warning), npos) << converted.err;

@@ -1,5 +1,6 @@
 // An image cut short inside a file's data: its tree lists, and convert names the files and
-// blocks it does not hold; only with --ignore-errors does it write zeros in their place.
+// blocks it does not hold and copies it as short as it is; only with --ignore-errors does it
+// rebuild it with zeros in their place.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ constexpr std::size_t kBlock = 2048;
 constexpr std::size_t kBigBlocks = 100;
 constexpr std::size_t kBlocksKept = 10;
 
-TEST(TruncatedImageCliTest, ConvertNamesTheMissingBlocksOrFillsThemWithZeros) {
+TEST(TruncatedImageCliTest, ConvertNamesTheMissingBlocksAndCopiesOrFillsThemWithZeros) {
   test::TempTree temp;
   temp.File("src/small.txt", "small\n");
   temp.File("src/big.bin", std::string(kBigBlocks * kBlock, 'B'));
@@ -42,19 +43,21 @@ TEST(TruncatedImageCliTest, ConvertNamesTheMissingBlocksOrFillsThemWithZeros) {
   EXPECT_EQ(listed.out, "/big.bin\n/small.txt\n");
 
   const std::string out = (temp.Path() / "out.iso").string();
-  const auto refused = RunCli({"convert", cut, out});
-  EXPECT_EQ(refused.status, 1);
+  const auto copied = RunCli({"convert", cut, out});
+  EXPECT_EQ(copied.status, 0) << copied.err;
   // genisoimage puts small.txt after big.bin: it is cut off whole.
   const std::string named = "/big.bin (LBA " + std::to_string(firstLba + kBlocksKept) + "-" +
                             std::to_string(firstLba + kBigBlocks - 1) + "), /small.txt (LBA " +
                             std::to_string(firstLba + kBigBlocks) + ")";
-  EXPECT_NE(refused.err.find("'" + cut + "' ends before the data of 2 files: " + named + "; nothing was written"),
+  EXPECT_NE(copied.err.find("'" + cut + "' ends before the data of 2 files: " + named + "; the copy ends where IN ends"),
             std::string::npos)
-      << refused.err;
-  EXPECT_FALSE(fs::exists(out));
+      << copied.err;
+  EXPECT_TRUE(test::ReadFileBytes(out) == test::ReadFileBytes(cut));
+  fs::remove(out);
 
   const auto converted = RunCli({"convert", "--ignore-errors", cut, out});
   ASSERT_EQ(converted.status, 0) << converted.err;
+  EXPECT_NE(converted.err.find("rebuilding the file system: --ignore-errors"), std::string::npos) << converted.err;
   EXPECT_NE(converted.err.find(named + "; the new image holds zeros for the missing bytes"), std::string::npos)
       << converted.err;
   test::XorrisoExtract(out, true, temp.Path() / "xorriso");

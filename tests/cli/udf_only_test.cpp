@@ -45,7 +45,7 @@ TEST(UdfOnlyCliTest, ListsExtractsAndConverts) {
   EXPECT_EQ(test::CompareFolders(src, temp.Path() / "out"), "");
 
   const std::string converted = (temp.Path() / "converted.iso").string();
-  const auto convert = RunCli({"convert", udf, converted});
+  const auto convert = RunCli({"convert", "--rebuild", udf, converted});
   ASSERT_EQ(convert.status, 0) << convert.err;
   test::XorrisoExtract(converted, true, temp.Path() / "xorriso");
   EXPECT_EQ(test::CompareFolders(src, temp.Path() / "xorriso"), "");

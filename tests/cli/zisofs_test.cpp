@@ -110,7 +110,7 @@ TEST_F(CliZisofsTest, ListingExtractAndConvertGiveTheInflatedFiles) {
     // zisofs-aware or not, gets the bytes.
     const std::string converted = At("plain.iso");
     fs::remove(converted);
-    const test::CliResult convert = RunCli({"convert", image, converted});
+    const test::CliResult convert = RunCli({"convert", "--rebuild", image, converted});
     ASSERT_EQ(convert.status, 0) << convert.err;
     fs::remove_all(At("again"));
     fs::create_directories(At("again"));

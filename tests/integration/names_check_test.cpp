@@ -90,7 +90,7 @@ class NamesCheck : public testing::Test {
   fs::path At(const std::string& name) const { return work_.Path() / name; }
 
   void Convert(const fs::path& in, const fs::path& out, Strings options = {}) {
-    Strings argv = {"convert", in.string(), out.string()};
+    Strings argv = {"convert", "--rebuild", in.string(), out.string()};
     argv.insert(argv.end(), options.begin(), options.end());
     const CommandResult converted = Cli(argv);
     ASSERT_EQ(converted.exitCode, 0) << converted.Describe();

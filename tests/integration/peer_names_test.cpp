@@ -244,7 +244,7 @@ class PeerNames : public NamesTree, public testing::WithParamInterface<std::tupl
     const fs::path made = Make(way.makeOptions, locale);
     if (!way.convert) return made;
     const fs::path converted = work_.Path() / "converted.iso";
-    const CommandResult convert = Cli({"convert", made.string(), converted.string()}, locale);
+    const CommandResult convert = Cli({"convert", "--rebuild", made.string(), converted.string()}, locale);
     EXPECT_EQ(convert.exitCode, 0) << convert.Describe();
     return converted;
   }

@@ -164,7 +164,7 @@ TEST_P(UdfCheck, ConvertCarriesUdfOverUnlessTold) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.option);
     const fs::path converted = work_.Path() / "converted.iso";
-    std::vector<std::string> argv = {VOLUMINAR_CLI, "convert", image_.string(), converted.string()};
+    std::vector<std::string> argv = {VOLUMINAR_CLI, "convert", "--rebuild", image_.string(), converted.string()};
     if (*c.option) argv.emplace_back(c.option);
     ASSERT_EQ(Read(argv).exitCode, 0);
     EXPECT_EQ(Read({"udfinfo", converted.string()}).exitCode == 0, c.udf);

@@ -34,43 +34,57 @@ std::string OtherTracks(const TCindervale& project) {
   return text;
 }
 
-}  // namespace
+// What the save copies comes from the file as it was opened; writing that over another file
+// put at its name since would replace that file with the old image.
+bool OpenedFileStillThere(const OpenedImage& opened, Interaction& interaction) {
+  if (opened.StillAt(opened.Path())) return true;
+  interaction.Error("The image \"" + opened.Path() +
+                    "\" changed on disk since it was opened: it was replaced or removed." + kSaveElsewhere);
+  return false;
+}
 
-bool SaveKeepsEverything(TCindervale& project, const SaveTargets& targets) {
+enum class TreeCopy : bool { Rebuilt, AsItIs };
+
+bool KeepsEverything(TCindervale& project, const SaveTargets& targets, TreeCopy tree) {
   Interaction& interaction = project.UserInteraction();
   const OpenedImage* opened = project.OpenedFile();
   if (!opened) return true;  // a project made from local files loses nothing
 
   const std::string tracks = OtherTracks(project);
+  const bool treeLost = project.FTreeIncomplete && tree == TreeCopy::Rebuilt;
   if (!targets.inPlace) {
     if (!tracks.empty())
       interaction.Warning("The new image holds the data track of \"" + project.FImageFile +
                           "\" only; its other tracks are left out: " + tracks + ".");
-    if (project.FTreeIncomplete)
+    if (treeLost)
       interaction.Warning("Part of the image's tree could not be read, so the new image leaves it out. " +
                           project.FTreeProblem);
     return true;
   }
 
-  // What the save copies comes from the file as it was opened; writing that over another file
-  // put at its name since would replace that file with the old image.
-  if (!opened->StillAt(opened->Path())) {
-    interaction.Error("The image \"" + opened->Path() +
-                      "\" changed on disk since it was opened: it was replaced or removed." + kSaveElsewhere);
-    return false;
-  }
+  if (!OpenedFileStillThere(*opened, interaction)) return false;
   if (!tracks.empty()) {
     interaction.Error("\"" + project.FImageFile + "\" holds tracks besides its data track: " + tracks +
                       ". A saved image holds the data track only, so saving over it would lose them." +
                       kSaveElsewhere);
     return false;
   }
-  if (project.FTreeIncomplete) {
+  if (treeLost) {
     interaction.Error("Part of the image's tree could not be read, and saving over the image would lose it for good. " +
                       project.FTreeProblem + kSaveElsewhere);
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool SaveKeepsEverything(TCindervale& project, const SaveTargets& targets) {
+  return KeepsEverything(project, targets, TreeCopy::Rebuilt);
+}
+
+bool CopyKeepsEverything(TCindervale& project, const SaveTargets& targets) {
+  return KeepsEverything(project, targets, TreeCopy::AsItIs);
 }
 
 }  // namespace voluminar

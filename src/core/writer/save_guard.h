@@ -14,4 +14,8 @@ struct SaveTargets;
 // True otherwise, after a warning for each such part a save under a new name leaves out.
 bool SaveKeepsEverything(TCindervale& project, const SaveTargets& targets);
 
+// The same for a save that copies the data track's sectors as they are: the whole tree goes
+// with them, readable or not, so only the other tracks and a replaced image stop it.
+bool CopyKeepsEverything(TCindervale& project, const SaveTargets& targets);
+
 }  // namespace voluminar
