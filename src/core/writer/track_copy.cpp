@@ -26,6 +26,7 @@ const char* const kBlocksCountFromElsewhere =
     "the data track's block numbers count from a point in front of its first sector (a later session, or a "
     "track that follows others), so its sectors alone make no image";
 
+constexpr uint16_t kBlockBytes = 2048;
 constexpr uint16_t kRawWithSubchannel = 2448;
 constexpr uint16_t kMode2Headerless = 2336;
 // Sectors read and written at a time: about a mebibyte either way.
@@ -34,7 +35,7 @@ constexpr uint64_t kChunkSectors = 512;
 constexpr uint64_t kKernelChunk = 64u << 20;
 
 bool KnownSectorSize(uint16_t size) {
-  return size == kLogicalBlock || size == kMode2Headerless || size == kRawSectorSize || size == kRawWithSubchannel;
+  return size == kBlockBytes || size == kMode2Headerless || size == kRawSectorSize || size == kRawWithSubchannel;
 }
 
 // The file's size; nullopt when it cannot be asked.
@@ -46,7 +47,7 @@ std::optional<uint64_t> FileSize(const OpenedImage& file) {
 
 // The mode the raw sectors of a copy take in its cue sheet.
 std::string RawMode(const TrackExtent& extent) {
-  if (extent.sectorSize == kLogicalBlock) return "MODE1/2352";  // Mode 1 sectors are made
+  if (extent.sectorSize == kBlockBytes) return "MODE1/2352";  // Mode 1 sectors are made
   if (extent.sectorSize == kMode2Headerless) return "MODE2/2352";
   return extent.userDataOffset == 24 ? "MODE2/2352" : "MODE1/2352";
 }
@@ -61,12 +62,12 @@ class SectorCopier {
         output_(output) {}
 
   void CopyUserData() {
-    if (extent_.sectorSize == kLogicalBlock) {
-      CopyBytes(extent_.sectors * kLogicalBlock + extent_.tailBytes);
+    if (extent_.sectorSize == kBlockBytes) {
+      CopyBytes(extent_.sectors * kBlockBytes + extent_.tailBytes);
       return;
     }
-    Transform(kLogicalBlock, [this](const uint8_t* in, uint64_t, uint8_t* out) {
-      std::memcpy(out, in + extent_.userDataOffset, kLogicalBlock);
+    Transform(kBlockBytes, [this](const uint8_t* in, uint64_t, uint8_t* out) {
+      std::memcpy(out, in + extent_.userDataOffset, kBlockBytes);
     });
   }
 
@@ -120,8 +121,8 @@ class SectorCopier {
   // A plain image whose size is no multiple of 2048 ends in a block the sheet counts whole.
   void MakeLastPartialSector() {
     if (extent_.tailBytes == 0) return;
-    uint8_t block[kLogicalBlock] = {};
-    const uint64_t at = extent_.firstByte + extent_.sectors * kLogicalBlock;
+    uint8_t block[kBlockBytes] = {};
+    const uint64_t at = extent_.firstByte + extent_.sectors * kBlockBytes;
     if (ReadAt(fd_, at, block, extent_.tailBytes, name_) < extent_.tailBytes) Shrunk();
     uint8_t sector[kRawSectorSize];
     MakeMode1Sector(sector, static_cast<uint32_t>(extent_.sectors), block);
@@ -168,7 +169,7 @@ std::string TrackCopyObstacle(const TCindervale& project, TrackExtent* extent) {
   const OpenedImage* opened = project.OpenedFile();
   if (!opened || project.FKind == kKindAudio) return "it holds no data track";
   const uint16_t sectorSize = project.FSectorSize;
-  if (!KnownSectorSize(sectorSize) || project.FUserDataOffset + kLogicalBlock > sectorSize)
+  if (!KnownSectorSize(sectorSize) || project.FUserDataOffset + kBlockBytes > sectorSize)
     return "its sectors of " + std::to_string(sectorSize) + " bytes are of a kind that is not copied";
   if (project.FSessionStart != 0 || project.FTrackOffset < 0) return kBlocksCountFromElsewhere;
   const uint64_t firstByte = project.FTrackFileOffset + uint64_t(project.FTrackOffset) * sectorSize;
@@ -191,7 +192,7 @@ std::string TrackCopyObstacle(const TCindervale& project, TrackExtent* extent) {
   found.sectors = bytes / sectorSize;
   if (listed) found.sectors = std::min(found.sectors, uint64_t(track->Length));
   const bool cutInSector = !listed || uint64_t(track->Length) > found.sectors;
-  if (sectorSize == kLogicalBlock && cutInSector) found.tailBytes = bytes - found.sectors * kLogicalBlock;
+  if (sectorSize == kBlockBytes && cutInSector) found.tailBytes = bytes - found.sectors * kBlockBytes;
   if (extent) *extent = found;
   return {};
 }
