@@ -196,7 +196,9 @@ TEST_F(ConvertCopyTest, OptionThatChangesTheFileSystemRebuilds) {
     ASSERT_EQ(converted.status, 0) << converted.err;
     const bool copy = c.rebuilding.empty();
     EXPECT_EQ(converted.err.find(kCopied) != npos, copy) << converted.err;
-    if (!copy) EXPECT_NE(converted.err.find("rebuilding the file system: " + c.rebuilding), npos) << converted.err;
+    if (!copy) {
+      EXPECT_NE(converted.err.find("rebuilding the file system: " + c.rebuilding), npos) << converted.err;
+    }
     EXPECT_EQ(test::ReadFileBytes(At("out.iso")) == test::ReadFileBytes(At(c.input)), copy);
   }
 }

@@ -59,7 +59,10 @@ TEST_F(InPlaceSaveTest, MixedModeDiscKeepsItsAudio) {
   const auto copy = RunCli({"convert", At("game.cue").string(), At("copy.cue").string()});
   EXPECT_EQ(copy.status, 0) << copy.err;
   EXPECT_NE(copy.err.find(left), npos) << copy.err;
-  EXPECT_EQ(test::XorrisoListing(At("copy.bin"), true), test::XorrisoListing(At("game.bin"), true));
+  // copy.bin holds raw sectors, which xorriso does not read: their blocks go back into an .iso.
+  const auto blocks = RunCli({"convert", At("copy.cue").string(), At("copy.iso").string()});
+  EXPECT_EQ(blocks.status, 0) << blocks.err;
+  EXPECT_EQ(test::XorrisoListing(At("copy.iso"), true), test::XorrisoListing(At("game.bin"), true));
 }
 
 }  // namespace
