@@ -306,17 +306,20 @@ TEST_F(CliReadTest, ConvertedImagesReadTheSame) {
   const test::Listing source = test::XorrisoListing(At("sample.iso"), true);
   const test::Listing listed = LongListing(RunCli({"ls", "-l", At("sample.iso")}).out);
   const struct {
-    std::string input, output, read;
+    std::string input, output, read;  // read: xorriso's listing; none for raw sectors, which it does not read
   } cases[] = {
       {At("sample.iso"), At("copy.iso"), At("copy.iso")},
-      {At("sample.iso"), At("copy.cue"), At("copy.bin")},
+      {At("sample.iso"), At("copy.cue"), ""},
+      {At("copy.cue"), At("back.iso"), At("back.iso")},
       {RawCue(), At("fromraw.iso"), At("fromraw.iso")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
     const auto result = RunCli({"convert", c.input, c.output});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(test::XorrisoListing(c.read, true), source);
+    if (!c.read.empty()) {
+      EXPECT_EQ(test::XorrisoListing(c.read, true), source);
+    }
     EXPECT_EQ(LongListing(RunCli({"ls", "-l", c.output}).out), listed);
   }
   fs::create_directory(At("a"));
