@@ -122,6 +122,8 @@ struct LocalCase {
   std::string expected;  // at block 21 after the save
 };
 
+void PrintTo(const LocalCase& c, std::ostream* out) { *out << c.label; }
+
 class LocalBootInfoTableTest : public BootInfoTableTest, public testing::WithParamInterface<LocalCase> {};
 
 TEST_P(LocalBootInfoTableTest, RewrittenOnlyWhenReallyThere) {
