@@ -53,13 +53,18 @@ class CliEditTest : public ::testing::Test {
     tree.File("local/note.txt", "a note");
     tree.File("local/pack/p1.txt", "p1");
     tree.File("local/pack/p2.txt", "p22");
+    tree.FileOfSize("bootfiles/boot/loader.bin", 10000);
+    tree.FileOfSize("bootfiles/boot/efi.img", 65536);
   }
   std::string At(const std::string& relative) const { return (tree.Path() / relative).string(); }
 
-  // The two images every edit is tried on: Rock Ridge and Joliet, volume label ORIG.
+  // The images every edit is tried on: Rock Ridge and Joliet, volume label ORIG, the tree of
+  // src and what extra lists.
   struct Source {
     const char* name;
     void (*make)(const CliEditTest&, const std::string& image);
+    Listing extra;
+    bool udf = false;
   };
   static void MadeByGenisoimage(const CliEditTest& self, const std::string& image) {
     test::Genisoimage({"-J", "-R", "-V", "ORIG"}, self.At("src"), image);
@@ -68,8 +73,62 @@ class CliEditTest : public ::testing::Test {
     const test::CliResult made = RunCli({"make", "-R", "--volume-id", "ORIG", "-o", image, self.At("src") + "/"});
     ASSERT_EQ(made.status, 0) << made.err;
   }
-  static constexpr Source kSources[] = {{"genisoimage -J -R", MadeByGenisoimage}, {"make -R", MadeByUs}};
+  // BIOS and UEFI entries whose boot images are files of the tree, as distributions make them.
+  static void MadeByXorrisoBootable(const CliEditTest& self, const std::string& image) {
+    const test::CommandResult made = test::RunCommand(
+        {"xorriso", "-as", "mkisofs", "-quiet", "-R", "-J", "-V", "ORIG", "-o", image, "-b", "boot/loader.bin",
+         "-no-emul-boot", "-boot-load-size", "4", "-boot-info-table", "-eltorito-alt-boot", "-e", "boot/efi.img",
+         "-no-emul-boot", self.At("src"), self.At("bootfiles")});
+    ASSERT_EQ(made.exitCode, 0) << made.Describe();
+  }
+  // UDF bridges: the same tree in UDF beside ISO 9660 and Joliet.
+  static void MadeByGenisoimageWithUdf(const CliEditTest& self, const std::string& image) {
+    test::Genisoimage({"-J", "-R", "-udf", "-V", "ORIG"}, self.At("src"), image);
+  }
+  static void MadeByUsWithUdf(const CliEditTest& self, const std::string& image) {
+    const test::CliResult made =
+        RunCli({"make", "-R", "--udf", "--volume-id", "ORIG", "-o", image, self.At("src") + "/"});
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+  static std::vector<Source> Sources() {
+    return {{"genisoimage -J -R", MadeByGenisoimage, {}},
+            {"make -R", MadeByUs, {}},
+            {"xorriso -R -J, BIOS and UEFI",
+             MadeByXorrisoBootable,
+             {{"/boot", {true, 0}},
+              {"/boot/loader.bin", {false, 10000}},
+              {"/boot/efi.img", {false, 65536}},
+              {"/boot.catalog", {false, 2048}}}},
+            {"genisoimage -J -R -udf", MadeByGenisoimageWithUdf, {}, true},
+            {"make -R --udf", MadeByUsWithUdf, {}, true}};
+  }
 };
+
+// The boot entry lines of xorriso -report_el_torito plain, with the boot image's file where
+// it is one; withLba false leaves out the block an entry names, which moves with the tree.
+std::string BootEntries(const std::string& image, bool withLba = true) {
+  const test::CommandResult report =
+      test::RunCommand({"xorriso", "-indev", image, "-report_el_torito", "plain"}, {}, {"LC_ALL=C.UTF-8"});
+  EXPECT_EQ(report.exitCode, 0) << report.err;
+  std::string entries;
+  std::istringstream lines(report.out);
+  for (std::string line; std::getline(lines, line);) {
+    const bool entry = line.rfind("El Torito boot img", 0) == 0;
+    if (!entry && line.rfind("El Torito img blks", 0) != 0 && line.rfind("El Torito img path", 0) != 0) continue;
+    if (entry && !withLba) line.erase(line.find_last_not_of(" 0123456789") + 1);
+    entries += line + "\n";
+  }
+  return entries;
+}
+
+// What 7z extracts from the UDF tree of image.
+Listing SevenZipUdfListing(const fs::path& image, const fs::path& folder) {
+  fs::remove_all(folder);
+  const test::CommandResult extracted =
+      test::RunCommand({"7z", "x", "-tudf", "-y", "-bd", "-o" + folder.string(), image.string()});
+  EXPECT_EQ(extracted.exitCode, 0) << extracted.Describe();
+  return test::FolderListing(folder);
+}
 
 const Listing kOriginal = {
     {"/a.txt", {false, 3}},           {"/sub", {true, 0}},         {"/sub/b.txt", {false, 5}},
@@ -102,9 +161,10 @@ TEST_F(CliEditTest, OperationsInOrderGiveTheTreeOtherReadersList) {
       // Each operation sees what the ones before it made: the name freed by the remove is taken.
       {{"--remove", "/a.txt", "--rename", "/sub/b.txt=a.txt", "--move", "/sub/a.txt=/"}, {}, {"/sub/b.txt"}},
   };
-  for (const Source& source : kSources) {
+  for (const Source& source : Sources()) {
     const std::string image = At("in.iso");
     source.make(*this, image);
+    const std::string entries = BootEntries(image, false);
     for (const Case& c : cases) {
       std::vector<std::string> arguments = {"edit", image, "-o", At("out.iso")};
       arguments.insert(arguments.end(), c.operations.begin(), c.operations.end());
@@ -113,6 +173,7 @@ TEST_F(CliEditTest, OperationsInOrderGiveTheTreeOtherReadersList) {
       ASSERT_EQ(edited.status, 0) << label << "\n" << edited.err;
 
       Listing expected = kOriginal;
+      expected.insert(source.extra.begin(), source.extra.end());
       for (const std::string& path : c.gone) expected.erase(path);
       for (const auto& [path, entry] : c.added) expected[path] = entry;
       // a.txt's 3 bytes under its new name in the last case.
@@ -121,19 +182,26 @@ TEST_F(CliEditTest, OperationsInOrderGiveTheTreeOtherReadersList) {
       const fs::path extracted = At("7z");
       fs::remove_all(extracted);
       test::SevenZipExtract(At("out.iso"), extracted);
+      // 7z shows a bootable image's boot images in a folder of its own, beside the tree.
+      fs::remove_all(extracted / "[BOOT]");
       EXPECT_EQ(test::FolderListing(extracted), expected) << label;
       EXPECT_EQ(BsdtarPaths(At("out.iso")), PathsOf(expected)) << label;
+      if (source.udf) {
+        EXPECT_EQ(SevenZipUdfListing(At("out.iso"), At("7z-udf")), expected) << label;
+      }
+      EXPECT_EQ(BootEntries(At("out.iso"), false), entries) << label;
     }
   }
 }
 
 TEST_F(CliEditTest, KeepsVolumeTextsAndFileSystemsUnlessAnOptionChangesThem) {
-  for (const Source& source : kSources) {
+  for (const Source& source : Sources()) {
     source.make(*this, At("in.iso"));
     const test::CliResult kept = RunCli({"edit", At("in.iso"), "-o", At("kept.iso"), "--add", At("local/note.txt")});
     ASSERT_EQ(kept.status, 0) << kept.err;
     const test::CliResult keptInfo = RunCli({"info", At("kept.iso")});
-    EXPECT_NE(keptInfo.out.find("File systems:    ISO 9660, Rock Ridge, Joliet\n"), npos) << source.name << keptInfo.out;
+    const std::string fileSystems = std::string("File systems:    ISO 9660, Rock Ridge, Joliet") + (source.udf ? ", UDF" : "\n");
+    EXPECT_NE(keptInfo.out.find(fileSystems), npos) << source.name << keptInfo.out;
     EXPECT_NE(keptInfo.out.find("Volume identifier:      ORIG\n"), npos) << source.name << keptInfo.out;
 
     const test::CliResult changed =
@@ -143,18 +211,6 @@ TEST_F(CliEditTest, KeepsVolumeTextsAndFileSystemsUnlessAnOptionChangesThem) {
     EXPECT_NE(changedInfo.out.find("Volume identifier:      EDITED\n"), npos) << source.name << changedInfo.out;
     EXPECT_NE(changedInfo.out.find("UDF"), npos) << source.name << changedInfo.out;
   }
-}
-
-// The boot entry lines of xorriso -report_el_torito plain.
-std::string BootEntries(const std::string& image) {
-  const test::CommandResult report =
-      test::RunCommand({"xorriso", "-indev", image, "-report_el_torito", "plain"}, {}, {"LC_ALL=C.UTF-8"});
-  EXPECT_EQ(report.exitCode, 0) << report.err;
-  std::string entries;
-  std::istringstream lines(report.out);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("El Torito boot img", 0) == 0 || line.rfind("El Torito img blks", 0) == 0) entries += line + "\n";
-  return entries;
 }
 
 TEST_F(CliEditTest, KeepsTheBootEntryUnlessToldOtherwise) {

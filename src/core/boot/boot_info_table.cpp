@@ -31,6 +31,7 @@ uint32_t AddBootInfoChecksum(uint32_t sum, const uint8_t* data, uint64_t first, 
 
 void MoveBootInfoTable(uint8_t* firstBlock, uint32_t fileLba) {
   PutLe32(firstBlock + kBootInfoTableOffset + 4, fileLba);
+  std::fill(firstBlock + kBootInfoTableOffset + 16, firstBlock + kBootInfoChecksumStart, uint8_t{0});
 }
 
 }  // namespace voluminar

@@ -30,7 +30,8 @@ std::optional<BootInfoTable> BootInfoTableCandidate(const uint8_t* firstBlock, u
 uint32_t AddBootInfoChecksum(uint32_t sum, const uint8_t* data, uint64_t first, std::size_t size,
                              uint32_t length);
 
-// Points the table in firstBlock at the boot file's new block.
+// Points the table in firstBlock at the boot file's new block, its 40 reserved bytes zero as
+// mkisofs leaves them (a loader's own file may hold markers there).
 void MoveBootInfoTable(uint8_t* firstBlock, uint32_t fileLba);
 
 }  // namespace voluminar

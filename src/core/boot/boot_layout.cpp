@@ -1,7 +1,9 @@
 #include "core/boot/boot_layout.h"
 
 #include <algorithm>
+#include <stdexcept>
 
+#include "core/boot/boot_tree_file.h"
 #include "core/boot/boot_writer.h"
 
 namespace voluminar {
@@ -22,6 +24,10 @@ CatalogImage CatalogImageOf(const TBootSetting& boot) {
   return image;
 }
 
+TBootSetting& MutableBootEntry(TCindervale& project, std::size_t entry) {
+  return entry == 0 ? project.FBoot : project.FMoreBoot[entry - 1];
+}
+
 }  // namespace
 
 std::vector<CatalogImage> CatalogImagesOf(const TCindervale& project) {
@@ -30,7 +36,22 @@ std::vector<CatalogImage> CatalogImagesOf(const TCindervale& project) {
   return images;
 }
 
+std::size_t BootEntryCount(const TCindervale& project) { return 1 + project.FMoreBoot.size(); }
+
+const TBootSetting& BootEntry(const TCindervale& project, std::size_t entry) {
+  return entry == 0 ? project.FBoot : project.FMoreBoot[entry - 1];
+}
+
+uint32_t SourceLbaOf(const TCindervale& project, std::size_t entry) {
+  if (!BootEntry(project, entry).ImageFile.empty()) return 0;
+  if (entry == 0) return static_cast<uint32_t>(project.FSourceBoot.ImageLba);
+  if (entry - 1 >= project.FSourceMoreBoot.size())
+    throw std::runtime_error("A boot entry names no boot image file and none of the opened image.");
+  return static_cast<uint32_t>(project.FSourceMoreBoot[entry - 1].ImageLba);
+}
+
 void LayOutBoot(TCindervale& project, ImageLayout& layout) {
+  layout.bootTreeFiles.clear();
   if (project.FKind != kKindBootableData) {
     layout.descriptors = 3;
     layout.bootBlocks = 0;
@@ -40,16 +61,23 @@ void LayOutBoot(TCindervale& project, ImageLayout& layout) {
   const std::vector<CatalogImage> images = CatalogImagesOf(project);
   const uint32_t catalogBlocks = CatalogBlocks(images.size(), CatalogSections(images));
   const uint32_t catalogLba = kSystemAreaBlocks + layout.descriptors + layout.udfAreaBlocks;
-  project.FBoot.CatalogLba = static_cast<int32_t>(catalogLba);
   uint32_t next = catalogLba + catalogBlocks;
-  project.FBoot.ImageLba = static_cast<int32_t>(next);
-  next += ImageBlocks(project.FBoot);
-  for (TBootSetting& boot : project.FMoreBoot) {
+  for (std::size_t entry = 0; entry < BootEntryCount(project); ++entry) {
+    TBootSetting& boot = MutableBootEntry(project, entry);
     boot.CatalogLba = static_cast<int32_t>(catalogLba);
+    const TDirRec* treeFile = BootTreeFile(project, boot, SourceLbaOf(project, entry));
+    layout.bootTreeFiles.push_back(treeFile);
+    if (treeFile) continue;
     boot.ImageLba = static_cast<int32_t>(next);
     next += ImageBlocks(boot);
   }
   layout.bootBlocks = next - catalogLba;
+}
+
+void PlaceTreeBootImages(TCindervale& project, const ImageLayout& layout) {
+  for (std::size_t entry = 0; entry < layout.bootTreeFiles.size(); ++entry)
+    if (const TDirRec* treeFile = layout.bootTreeFiles[entry])
+      MutableBootEntry(project, entry).ImageLba = static_cast<int32_t>(treeFile->IsoEntry.Extent());
 }
 
 }  // namespace voluminar

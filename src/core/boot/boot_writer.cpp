@@ -65,14 +65,6 @@ void WriteBootImage(const TCindervale& project, const TBootSetting& boot, uint32
   }
 }
 
-// Where an entry carried from the opened image lay there.
-uint32_t SourceLbaOfMore(const TCindervale& project, std::size_t i) {
-  if (!project.FMoreBoot[i].ImageFile.empty()) return 0;
-  if (i >= project.FSourceMoreBoot.size())
-    throw std::runtime_error("A boot entry names no boot image file and none of the opened image.");
-  return static_cast<uint32_t>(project.FSourceMoreBoot[i].ImageLba);
-}
-
 }  // namespace
 
 void WriteBootRecord(OutputFile& output, uint32_t catalogLba) {
@@ -80,12 +72,26 @@ void WriteBootRecord(OutputFile& output, uint32_t catalogLba) {
   output.Write(record.data(), record.size());
 }
 
-void WriteBootCatalog(const TCindervale& project, OutputFile& output) {
+void WriteBootCatalog(const TCindervale& project, const ImageLayout& layout, OutputFile& output) {
   const std::vector<uint8_t> catalog = MakeBootCatalog(CatalogImagesOf(project));
   output.Write(catalog.data(), catalog.size());
-  WriteBootImage(project, project.FBoot, static_cast<uint32_t>(project.FSourceBoot.ImageLba), output);
-  for (std::size_t i = 0; i < project.FMoreBoot.size(); ++i)
-    WriteBootImage(project, project.FMoreBoot[i], SourceLbaOfMore(project, i), output);
+  for (std::size_t entry = 0; entry < BootEntryCount(project); ++entry)
+    if (!layout.bootTreeFiles.at(entry))
+      WriteBootImage(project, BootEntry(project, entry), SourceLbaOf(project, entry), output);
+}
+
+void PatchTreeBootImages(const TCindervale& project, const ImageLayout& layout, OutputFile& output) {
+  for (std::size_t entry = 0; entry < layout.bootTreeFiles.size(); ++entry) {
+    if (!layout.bootTreeFiles[entry]) continue;
+    const TBootSetting& boot = BootEntry(project, entry);
+    const uint32_t sourceLba = SourceLbaOf(project, entry);
+    BootImageSource source(project, boot, sourceLba);
+    const std::optional<BootBlock> firstBlock = RelocatedFirstBlock(boot, source, sourceLba);
+    if (!firstBlock) continue;
+    // Only the file's own bytes: the rest of a short file's block is the file data's padding.
+    output.Seek(uint64_t{static_cast<uint32_t>(boot.ImageLba)} * kBootBlockBytes);
+    output.Write(firstBlock->data(), std::min<std::size_t>(firstBlock->size(), static_cast<std::size_t>(boot.ImageSize)));
+  }
 }
 
 }  // namespace voluminar

@@ -157,6 +157,7 @@ ImageLayout LayOutImage(TCindervale& project) {
   project.FFirstFileLba =
       static_cast<int32_t>(firstDirectory + layout.isoDirBlocks + layout.jolietDirBlocks + layout.udfEntryBlocks);
   LayoutExtents(project, firstDirectory, layout.rockRidge.get());
+  PlaceTreeBootImages(project, layout);
 
   const TDirRec& root = *project.Root();
   const auto describe = [](TVolumeDescriptor& descriptor, uint32_t pathTableBytes, uint32_t pathTableLba,

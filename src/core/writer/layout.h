@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/model/cindervale.h"
 
@@ -46,6 +47,9 @@ struct ImageLayout {
   // The Rock Ridge areas of the ISO directories; nullptr without Rock Ridge. Their
   // continuation blocks count in isoDirBlocks.
   std::shared_ptr<RockRidgePlan> rockRidge;
+  // For each catalog entry, the default one first: the file of the tree that holds its boot
+  // image, or nullptr where the image has blocks of its own after the catalog.
+  std::vector<const TDirRec*> bootTreeFiles;
 
   uint32_t IsoPathTableLba() const { return kSystemAreaBlocks + descriptors + udfAreaBlocks + bootBlocks; }
   uint32_t JolietPathTableLba() const { return IsoPathTableLba() + PathTableBlocks(isoPathTableBytes); }

@@ -87,7 +87,7 @@ void WriteOutputs(TCindervale& project, const SaveTargets& targets) {
   const std::vector<uint8_t> terminator = MakeTerminator();
   output.Write(terminator.data(), terminator.size());
   if (udf) WriteUdfVolumeArea(project, layout, output);
-  if (project.FKind == kKindBootableData) WriteBootCatalog(project, output);
+  if (project.FKind == kKindBootableData) WriteBootCatalog(project, layout, output);
   for (const Tree tree : {Tree::Iso, Tree::Joliet}) {
     const std::vector<uint8_t> table = WritePathTable(project, tree);
     output.Write(table.data(), table.size());
@@ -101,6 +101,7 @@ void WriteOutputs(TCindervale& project, const SaveTargets& targets) {
   FileDataWriter fileData(project, output);
   if (!fileData.WriteAllFileData()) throw FileDataFailed();
   if (udf) WriteUdfClosingAnchor(output);
+  PatchTreeBootImages(project, layout, output);
 
   const auto volumeBlocks = static_cast<uint32_t>(output.Length() / kBlockSize);
   PutBoth32(project.FPvd.data() + kVolumeSpaceSizePosition, volumeBlocks);

@@ -76,4 +76,19 @@ inline std::string WithTable(std::string file, uint32_t lba) {
   return file;
 }
 
+constexpr uint32_t kFatSectors = 96;
+
+// A FAT volume's first bytes as UEFI firmware sees them: its BPB says how large it is.
+inline std::string FatImage(std::size_t fileBytes, uint32_t sectors = kFatSectors) {
+  std::string bytes = BootBytes(fileBytes, "FAT12   ", 54);
+  uint8_t bpb[32] = {};
+  PutLe16(bpb + 11, 512);
+  PutLe16(bpb + 19, static_cast<uint16_t>(sectors));
+  bytes.replace(11, 2, reinterpret_cast<const char*>(bpb + 11), 2);
+  bytes.replace(19, 2, reinterpret_cast<const char*>(bpb + 19), 2);
+  bytes[510] = '\x55';
+  bytes[511] = '\xAA';
+  return bytes;
+}
+
 }  // namespace voluminar::test

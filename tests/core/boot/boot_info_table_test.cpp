@@ -43,11 +43,16 @@ class BootInfoTableTest : public test::BootTest {
   // The block where the opened image's tree has boot.bin.
   uint32_t TreeExtentOfBootFile() const {
     for (const auto& node : project.Nodes())
-      if (node->IsoName.rfind("boot.bin;", 0) == 0) return node->IsoEntry.Extent();
+      if (!IsDirectory(*node) && node->DataSize == kBootFileSize) return node->IsoEntry.Extent();
     ADD_FAILURE() << "boot.bin is not in the tree";
     return 0;
   }
 };
+
+// The catalog's default entry names the block the BIOS loads.
+uint32_t DefaultEntryLba(const std::string& iso) {
+  return GetLe32(reinterpret_cast<const uint8_t*>(iso.data()) + 20 * 2048 + 40);
+}
 
 TEST_F(BootInfoTableTest, AnOpenedImagesTableIsPointedAtTheNewPlace) {
   const std::string bootFile = test::BootBytes(kBootFileSize);
@@ -62,12 +67,34 @@ TEST_F(BootInfoTableTest, AnOpenedImagesTableIsPointedAtTheNewPlace) {
   EXPECT_EQ(project.FSourceBoot.ImageSize, static_cast<int32_t>(kBootFileSize));
   ASSERT_TRUE(test::SameBytes(SavedBootFile(made, sourceLba), WithTable(bootFile, sourceLba)));
 
+  // The entry keeps pointing at boot.bin of the tree, whose one copy carries the new table.
   AddLocal("added.txt", 100);
   ASSERT_TRUE(project.SaveImage(Out("saved.iso")));
-  ASSERT_NE(sourceLba, 21u);
-  EXPECT_TRUE(test::SameBytes(SavedBootFile(Out("saved.iso"), 21), WithTable(bootFile, 21)));
+  const uint32_t savedLba = TreeExtentOfBootFile();
+  ASSERT_NE(savedLba, sourceLba);
+  const std::string saved = ReadAll(Out("saved.iso"));
+  EXPECT_EQ(DefaultEntryLba(saved), savedLba);
+  EXPECT_TRUE(test::SameBytes(SavedBootFile(Out("saved.iso"), savedLba), WithTable(bootFile, savedLba)));
   // The BIOS is still told to load the 4 sectors xorriso's catalog says.
-  EXPECT_EQ(Le16At(Blocks(ReadAll(Out("saved.iso")), 20), 38), 4);
+  EXPECT_EQ(Le16At(Blocks(saved, 20), 38), 4);
+  // No hidden copy: the path table follows the catalog.
+  EXPECT_EQ(Le32At(Blocks(saved, 16), 140), 21u);
+}
+
+TEST_F(BootInfoTableTest, ABootImageNoLongerInTheTreeGetsAHiddenCopy) {
+  const std::string bootFile = test::BootBytes(kBootFileSize);
+  const std::string made = MadeByXorriso(bootFile, true);
+  if (made.empty()) GTEST_SKIP() << "xorriso is not installed";
+  ASSERT_TRUE(project.OpenImage(made));
+  ASSERT_EQ(project.FKind, kKindBootableData);
+  for (const auto& node : project.Nodes())
+    if (!IsDirectory(*node) && node->DataSize == kBootFileSize) {
+      ASSERT_TRUE(project.DeleteNode(node.get()));
+      break;
+    }
+  ASSERT_TRUE(project.SaveImage(Out("saved.iso")));
+  EXPECT_EQ(DefaultEntryLba(ReadAll(Out("saved.iso"))), 21u);
+  EXPECT_TRUE(test::SameBytes(SavedBootFile(Out("saved.iso"), 21), WithTable(bootFile, 21)));
 
   // Opened again, no file of the tree lies at the boot image's block: the table tells its size.
   ASSERT_TRUE(project.OpenImage(Out("saved.iso")));
@@ -86,7 +113,7 @@ TEST_F(BootInfoTableTest, ATableNamingAnotherBlockIsLeftAsItIs) {
   ASSERT_TRUE(project.OpenImage(made));
   ASSERT_EQ(project.FKind, kKindBootableData);
   ASSERT_TRUE(project.SaveImage(Out("saved.iso")));
-  EXPECT_TRUE(test::SameBytes(SavedBootFile(Out("saved.iso"), 21), bootFile));
+  EXPECT_TRUE(test::SameBytes(SavedBootFile(Out("saved.iso"), TreeExtentOfBootFile()), bootFile));
 }
 
 struct LocalCase {
@@ -94,6 +121,8 @@ struct LocalCase {
   std::string file;
   std::string expected;  // at block 21 after the save
 };
+
+void PrintTo(const LocalCase& c, std::ostream* out) { *out << c.label; }
 
 class LocalBootInfoTableTest : public BootInfoTableTest, public testing::WithParamInterface<LocalCase> {};
 
@@ -109,6 +138,14 @@ std::string WithWrongChecksum() {
   return file;
 }
 
+// A loader as it ships (ISOLINUX's does so): a table that names no block yet, and markers in
+// the reserved bytes after it, which mkisofs clears.
+std::string WithMarkers() {
+  std::string file = WithTable(test::BootBytes(kBootFileSize), 0);
+  for (std::size_t at = 24; at < 64; at += 4) file.replace(at, 4, "\xEF\xBE\xAD\xDE");
+  return file;
+}
+
 std::string WithTableAndPrimaryAt(uint32_t pvd) {
   std::string file = WithTable(test::BootBytes(kBootFileSize), 500);
   file[8] = static_cast<char>(pvd);
@@ -121,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A table captured with its boot image from another disc names that disc's block.
         LocalCase{"Captured", WithTable(test::BootBytes(kBootFileSize), 500),
                   WithTable(test::BootBytes(kBootFileSize), 21)},
+        LocalCase{"ShippedWithMarkers", WithMarkers(), WithTable(test::BootBytes(kBootFileSize), 21)},
         LocalCase{"WrongChecksum", WithWrongChecksum(), WithWrongChecksum()},
         LocalCase{"PrimaryElsewhere", WithTableAndPrimaryAt(17), WithTableAndPrimaryAt(17)},
         LocalCase{"NoTable", test::BootBytes(kBootFileSize), test::BootBytes(kBootFileSize)}),

@@ -17,20 +17,8 @@ namespace {
 using test::Box;
 using test::WithTable;
 
-constexpr uint32_t kFatSectors = 96;
-
-// A FAT volume's first bytes as UEFI firmware sees them: its BPB says how large it is.
-std::string FatImage(std::size_t fileBytes, uint32_t sectors = kFatSectors) {
-  std::string bytes = test::BootBytes(fileBytes, "FAT12   ", 54);
-  uint8_t bpb[32] = {};
-  PutLe16(bpb + 11, 512);
-  PutLe16(bpb + 19, static_cast<uint16_t>(sectors));
-  bytes.replace(11, 2, reinterpret_cast<const char*>(bpb + 11), 2);
-  bytes.replace(19, 2, reinterpret_cast<const char*>(bpb + 19), 2);
-  bytes[510] = '\x55';
-  bytes[511] = '\xAA';
-  return bytes;
-}
+using test::FatImage;
+using test::kFatSectors;
 
 class MoreBootEntriesTest : public test::BootTest {
  protected:

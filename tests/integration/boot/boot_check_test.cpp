@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/model/both_endian.h"
 #include "core/model/cindervale.h"
 #include "integration/boot/qemu_boot.h"
 #include "integration/boot/serial_boot_code.h"
@@ -187,16 +189,68 @@ TEST_F(BootCheck, FloppyBootsAndStillBootsOnceOpenedChangedAndSaved) {
   ExpectBoots(Path("converted.bin"), kFloppyLine);
 }
 
-TEST_F(BootCheck, IsolinuxStillBootsOnceOpenedChangedAndSaved) {
-  const fs::path isolinux = "/usr/lib/ISOLINUX/isolinux.bin";
-  const fs::path ldlinux = "/usr/lib/syslinux/modules/bios/ldlinux.c32";
-  if (!fs::exists(isolinux) || !fs::exists(ldlinux)) GTEST_SKIP() << "isolinux and syslinux-common are not installed";
-  const fs::path folder = Path("cd/isolinux");
-  fs::create_directories(folder);
-  fs::copy_file(isolinux, folder / "isolinux.bin");
-  fs::copy_file(ldlinux, folder / "ldlinux.c32");
-  // No kernel of that name: ISOLINUX says it is loading it, on the serial port.
-  WriteAll(folder / "isolinux.cfg", "SERIAL 0 115200\nDEFAULT voluminar-ok\nPROMPT 0\n");
+// The block where xorriso finds the file at path of image's tree.
+std::string XorrisoFileLba(const fs::path& image, const std::string& path) {
+  const CommandResult found = RunCommand({"xorriso", "-indev", image.string(), "-find", path, "-exec", "report_lba"});
+  const std::string line = Squeezed(found.out);
+  const std::size_t at = line.find("File data lba: 0 , ");
+  if (at == std::string::npos) return "(" + path + " not found: " + found.Describe() + ")";
+  const std::size_t from = at + std::string("File data lba: 0 , ").size();
+  return line.substr(from, line.find(' ', from) - from);
+}
+
+// xorriso's boot entry lines for image. Where carried is true, only what an editor carries
+// over: an entry's block moves with the tree, and xorriso's own no-emulation entries always
+// say system type 0.
+std::string XorrisoBootEntries(const fs::path& image, bool carried = false) {
+  const CommandResult report = RunCommand({"xorriso", "-indev", image.string(), "-report_el_torito", "plain"});
+  std::string entries;
+  std::istringstream lines(Squeezed(report.out));
+  for (std::string line; std::getline(lines, line);) {
+    const bool entry = line.rfind("El Torito boot img : ", 0) == 0;
+    if (!entry && line.rfind("El Torito img path : ", 0) != 0) continue;
+    if (entry && carried) {
+      // N Pltf B Emul Ld_seg Hdpt Ldsiz LBA
+      std::istringstream fields(line.substr(std::string("El Torito boot img : ").size()));
+      std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+      if (field.size() == 8) line = "El Torito boot img : " + field[0] + " " + field[1] + " " + field[2] + " " +
+                                    field[3] + " " + field[4] + " " + field[6];
+    }
+    entries += line + "\n";
+  }
+  return entries;
+}
+
+class IsolinuxBootCheck : public BootCheck {
+ protected:
+  void SetUp() override {
+    BootCheck::SetUp();
+    if (IsSkipped()) return;
+    if (!fs::exists(kIsolinux) || !fs::exists(kLdlinux)) GTEST_SKIP() << "isolinux and syslinux-common are not installed";
+    const fs::path folder = Path("cd/isolinux");
+    fs::create_directories(folder);
+    fs::copy_file(kIsolinux, folder / "isolinux.bin");
+    fs::copy_file(kLdlinux, folder / "ldlinux.c32");
+    // No kernel of that name: ISOLINUX says it is loading it, on the serial port.
+    WriteAll(folder / "isolinux.cfg", "SERIAL 0 115200\nDEFAULT voluminar-ok\nPROMPT 0\n");
+  }
+
+  // Our image of cd/ with Rock Ridge, booting bootImage.
+  CommandResult MakeFromCd(const fs::path& output, const fs::path& bootImage) {
+    return RunCommand({VOLUMINAR_CLI, "make", "-R", "-o", output.string(), "--boot", bootImage.string(),
+                       Path("cd").string() + "/"});
+  }
+
+  // What isoinfo extracts as /isolinux/isolinux.bin through the Joliet names.
+  static std::string ExtractedLoader(const fs::path& image) {
+    return RunCommand({"isoinfo", "-J", "-i", image.string(), "-x", "/isolinux/isolinux.bin"}).out;
+  }
+
+  inline static const fs::path kIsolinux = "/usr/lib/ISOLINUX/isolinux.bin";
+  inline static const fs::path kLdlinux = "/usr/lib/syslinux/modules/bios/ldlinux.c32";
+};
+
+TEST_F(IsolinuxBootCheck, IsolinuxStillBootsOnceOpenedChangedAndSaved) {
   const CommandResult made =
       RunCommand({"xorriso", "-as", "mkisofs", "-o", Path("isolinux.iso").string(), "-b", "isolinux/isolinux.bin",
                   "-c", "isolinux/boot.cat", "-no-emul-boot", "-boot-load-size", "4", "-boot-info-table", "-J",
@@ -206,26 +260,74 @@ TEST_F(BootCheck, IsolinuxStillBootsOnceOpenedChangedAndSaved) {
   // The boot image is isolinux.bin of the tree, though the BIOS is told to load 4 sectors.
   const CommandResult info = RunCommand({VOLUMINAR_CLI, "info", Path("isolinux.iso").string()});
   EXPECT_TRUE(Contains(info.out, "  Sector count:  4\n")) << info.Describe();
-  EXPECT_TRUE(Contains(info.out, "  Image size:    " + std::to_string(fs::file_size(isolinux)) + " bytes\n"))
+  EXPECT_TRUE(Contains(info.out, "  Image size:    " + std::to_string(fs::file_size(kIsolinux)) + " bytes\n"))
       << info.Describe();
 
   OpenAddSave(Path("isolinux.iso"), "first.txt", Path("saved.iso"));
-  // The entry says what xorriso's did (4 sectors, system type 0), and the boot information
-  // table names the loader's new block.
-  const CommandResult report =
-      RunCommand({"xorriso", "-indev", Path("saved.iso").string(), "-report_el_torito", "plain"});
-  EXPECT_TRUE(Contains(Squeezed(report.out), "El Torito boot img : 1 BIOS y none 0x0000 0x00 4 21\n"))
-      << report.Describe();
+  // The entry says what xorriso's did (4 sectors, system type 0), points at isolinux.bin of
+  // the tree still, and the boot information table names the loader's new block.
+  const std::string lba = XorrisoFileLba(Path("saved.iso"), "/isolinux/isolinux.bin");
+  EXPECT_EQ(XorrisoBootEntries(Path("saved.iso")),
+            "El Torito boot img : 1 BIOS y none 0x0000 0x00 4 " + lba + "\nEl Torito img path : 1 /isolinux/isolinux.bin\n");
   const CommandResult dumpet = RunCommand({"dumpet", "-i", Path("saved.iso").string()});
   for (const char* line : {"System type: 0 (0x00)", "Load Sectors: 4 (0x0004)"})
     EXPECT_TRUE(Contains(dumpet.out, line)) << line << "\n" << dumpet.Describe();
-  const std::string table = ReadAll(Path("saved.iso")).substr(21 * 2048 + 8, 8);
-  EXPECT_EQ(table, std::string("\x10\0\0\0\x15\0\0\0", 8));
+  const std::string table = ExtractedLoader(Path("saved.iso")).substr(8, 8);
+  uint8_t expected[8];
+  PutLe32(expected, 16);
+  PutLe32(expected + 4, static_cast<uint32_t>(std::stoul(lba)));
+  EXPECT_EQ(table, std::string(reinterpret_cast<const char*>(expected), 8));
   ExpectBoots(Path("saved.iso"), kIsolinuxLine);
 
-  // Opened again, the boot information table is all that tells the boot image's size.
   OpenAddSave(Path("saved.iso"), "second.txt", Path("again.iso"));
   ExpectBoots(Path("again.iso"), kIsolinuxLine);
+}
+
+// Our image holds the loader once, as the file of the tree, patched as mkisofs patches it; so
+// xorriso carries its boot entry over when it edits the image, and the edit still boots.
+TEST_F(IsolinuxBootCheck, OurImageKeepsItsBootEntryThroughXorriso) {
+  const fs::path ours = Path("ours.iso");
+  const CommandResult made = MakeFromCd(ours, Path("cd/isolinux/isolinux.bin"));
+  ASSERT_EQ(made.exitCode, 0) << made.Describe();
+  const std::string lba = XorrisoFileLba(ours, "/isolinux/isolinux.bin");
+  const std::string entries = XorrisoBootEntries(ours);
+  EXPECT_EQ(entries, "El Torito boot img : 1 BIOS y none 0x0000 0x06 76 " + lba +
+                         "\nEl Torito img path : 1 /isolinux/isolinux.bin\n");
+
+  // Stored once: the same tree with the loader given from outside it is larger by the loader.
+  fs::create_directories(Path("outside"));
+  fs::copy_file(kIsolinux, Path("outside/isolinux.bin"));
+  const CommandResult hidden = MakeFromCd(Path("hidden.iso"), Path("outside/isolinux.bin"));
+  ASSERT_EQ(hidden.exitCode, 0) << hidden.Describe();
+  EXPECT_EQ(fs::file_size(Path("hidden.iso")) - fs::file_size(ours), 19u * 2048);
+
+  // Every reader extracts the patched loader: bytes 8-63 as genisoimage's -boot-info-table
+  // makes them, the loader's own block apart.
+  const CommandResult theirs =
+      RunCommand({"genisoimage", "-quiet", "-o", Path("theirs.iso").string(), "-b", "isolinux/isolinux.bin", "-c",
+                  "isolinux/boot.cat", "-no-emul-boot", "-boot-info-table", "-J", Path("cd").string()});
+  ASSERT_EQ(theirs.exitCode, 0) << theirs.Describe();
+  const std::string oursLoader = ExtractedLoader(ours);
+  const std::string theirLoader = ExtractedLoader(Path("theirs.iso"));
+  ASSERT_EQ(oursLoader.size(), fs::file_size(kIsolinux));
+  ASSERT_EQ(theirLoader.size(), fs::file_size(kIsolinux));
+  EXPECT_EQ(oursLoader.substr(8, 4), theirLoader.substr(8, 4));
+  EXPECT_EQ(GetLe32(reinterpret_cast<const uint8_t*>(oursLoader.data()) + 12), std::stoul(lba));
+  EXPECT_EQ(oursLoader.substr(16), theirLoader.substr(16));
+  const CommandResult sevenZip = RunCommand({"7z", "e", "-y", "-o" + Path("7z").string(), ours.string(),
+                                             "isolinux/isolinux.bin"});
+  ASSERT_EQ(sevenZip.exitCode, 0) << sevenZip.Describe();
+  EXPECT_EQ(ReadAll(Path("7z/isolinux.bin")), oursLoader);
+  ExpectBoots(ours, kIsolinuxLine);
+
+  WriteAll(Path("f"), "added by xorriso\n");
+  const CommandResult replayed =
+      RunCommand({"xorriso", "-indev", ours.string(), "-outdev", Path("x.iso").string(), "-boot_image", "any",
+                  "replay", "-map", Path("f").string(), "/f", "-commit"});
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.Describe();
+  EXPECT_FALSE(Contains(replayed.err, "hidden El-Torito image")) << replayed.Describe();
+  EXPECT_EQ(XorrisoBootEntries(Path("x.iso"), true), XorrisoBootEntries(ours, true));
+  ExpectBoots(Path("x.iso"), kIsolinuxLine);
 }
 
 // A floppy image whose first sector is only code, no BPB (as memory testers' floppy images
