@@ -182,11 +182,14 @@ TEST_F(BootCheck, FloppyBootsAndStillBootsOnceOpenedChangedAndSaved) {
   ASSERT_EQ(withUdf.exitCode, 0) << withUdf.Describe();
   ExpectBoots(Path("udf.iso"), kFloppyLine);
 
-  // A converted image keeps its boot image; the .bin holds the blocks of an .iso.
+  // A boot image survives the way to raw sectors and back; the firmware reads 2048-byte blocks.
   const CommandResult converted = RunCommand({VOLUMINAR_CLI, "convert", Path("resaved.iso").string(),
                                               Path("converted.cue").string()});
   ASSERT_EQ(converted.exitCode, 0) << converted.Describe();
-  ExpectBoots(Path("converted.bin"), kFloppyLine);
+  const CommandResult back =
+      RunCommand({VOLUMINAR_CLI, "convert", Path("converted.cue").string(), Path("back.iso").string()});
+  ASSERT_EQ(back.exitCode, 0) << back.Describe();
+  ExpectBoots(Path("back.iso"), kFloppyLine);
 }
 
 // The block where xorriso finds the file at path of image's tree.

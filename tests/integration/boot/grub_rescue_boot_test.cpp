@@ -125,7 +125,7 @@ TEST_F(GrubRescueBoot, BootsUnderBiosAndUefiOnceOpenedChangedAndSaved) {
 
 TEST_F(GrubRescueBoot, ConvertWarnsOfTheSystemAreaAndKeepsBothEntries) {
   const CommandResult converted =
-      RunCommand({VOLUMINAR_CLI, "convert", Path("rescue.iso").string(), Path("converted.iso").string()});
+      RunCommand({VOLUMINAR_CLI, "convert", "--rebuild", Path("rescue.iso").string(), Path("converted.iso").string()});
   ASSERT_EQ(converted.exitCode, 0) << converted.Describe();
   EXPECT_TRUE(Contains(converted.err, "system area (MBR/GPT for USB boot) is not kept")) << converted.Describe();
   ExpectBothEntries(Path("converted.iso"));
