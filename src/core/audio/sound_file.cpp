@@ -81,7 +81,7 @@ SoundFile::SoundFile(const std::string& fileName)
   if (file_.Get() < 0 || fstat(file_.Get(), &status) != 0 || !S_ISREG(status.st_mode))
     throw AudioSourceError("Can't open file '" + fileName + "'.");
   // The descriptor stays ours: libsndfile leaves it open whether it takes the file or not.
-  sound_ = sf_open_fd(file_.Get(), SFM_READ, &info_, SF_FALSE);
+  sound_.reset(sf_open_fd(file_.Get(), SFM_READ, &info_, SF_FALSE));
   if (!sound_) throw Unreadable(fileName, sf_strerror(nullptr));
   if (info_.channels < 1)
     throw Unreadable(fileName, "it says it has " + std::to_string(info_.channels) + " channels");
@@ -95,9 +95,7 @@ SoundFile::SoundFile(const std::string& fileName)
     throw AudioSourceError("'" + fileName + "' is too long for a CD track");
 }
 
-SoundFile::~SoundFile() {
-  if (sound_) sf_close(sound_);
-}
+SoundFile::~SoundFile() = default;
 
 bool SoundFile::WiderThan16Bits() const {
   switch (info_.format & SF_FORMAT_SUBMASK) {
@@ -124,7 +122,7 @@ bool SoundFile::WiderThan16Bits() const {
 
 std::vector<int> SoundFile::ChannelMap() const {
   std::vector<int> map(static_cast<std::size_t>(info_.channels), SF_CHANNEL_MAP_INVALID);
-  if (sf_command(sound_, SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) == SF_TRUE)
+  if (sf_command(sound_.get(), SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) == SF_TRUE)
     return map;
   switch (info_.format & SF_FORMAT_TYPEMASK) {
     case SF_FORMAT_FLAC: return FlacOrder(info_.channels);
@@ -134,9 +132,9 @@ std::vector<int> SoundFile::ChannelMap() const {
 }
 
 std::size_t SoundFile::Read(float* out, std::size_t frames) {
-  const sf_count_t got = sf_readf_float(sound_, out, static_cast<sf_count_t>(frames));
-  if (got < 0 || (got == 0 && sf_error(sound_) != SF_ERR_NO_ERROR))
-    throw Unreadable(fileName_, sf_strerror(sound_));
+  const sf_count_t got = sf_readf_float(sound_.get(), out, static_cast<sf_count_t>(frames));
+  if (got < 0 || (got == 0 && sf_error(sound_.get()) != SF_ERR_NO_ERROR))
+    throw Unreadable(fileName_, sf_strerror(sound_.get()));
   return static_cast<std::size_t>(got);
 }
 

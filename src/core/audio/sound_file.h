@@ -40,10 +40,14 @@ class SoundFile {
   uint64_t CdFrames() const;
 
  private:
+  struct Closer {
+    void operator()(SNDFILE* sound) const { sf_close(sound); }
+  };
+
   std::string fileName_;
   FileDescriptor file_;
   SF_INFO info_{};
-  SNDFILE* sound_ = nullptr;
+  std::unique_ptr<SNDFILE, Closer> sound_;
 };
 
 }  // namespace voluminar

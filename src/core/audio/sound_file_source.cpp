@@ -30,16 +30,14 @@ SoundFileSource::SoundFileSource(const std::string& fileName)
   if (file_.Rate() == static_cast<int>(kCdRate)) return;
   // High quality, linear phase, one thread: libsoxr's defaults.
   soxr_error_t error = nullptr;
-  resampler_ = soxr_create(file_.Rate(), kCdRate, 2, &error, nullptr, nullptr, nullptr);
+  resampler_.reset(soxr_create(file_.Rate(), kCdRate, 2, &error, nullptr, nullptr, nullptr));
   if (!resampler_ || error)
     throw AudioSourceError("'" + fileName + "' could not be resampled: " + (error ? error : "no resampler"));
   const auto outFrames = static_cast<std::size_t>(static_cast<double>(frames) * kCdRate / file_.Rate()) + 4096;
   resampled_.resize(outFrames * 2);
 }
 
-SoundFileSource::~SoundFileSource() {
-  if (resampler_) soxr_delete(resampler_);
-}
+SoundFileSource::~SoundFileSource() = default;
 
 std::size_t SoundFileSource::ReadMixed() {
   const std::size_t got = file_.Read(input_.data(), stereo_.size() / 2);
@@ -72,8 +70,8 @@ bool SoundFileSource::Convert() {
   std::size_t used = 0;
   std::size_t made = 0;
   const soxr_error_t error =
-      fileEnded_ ? soxr_process(resampler_, nullptr, 0, nullptr, resampled_.data(), resampled_.size() / 2, &made)
-                 : soxr_process(resampler_, stereo_.data() + 2 * stereoAt_, stereoFrames_ - stereoAt_, &used,
+      fileEnded_ ? soxr_process(resampler_.get(), nullptr, 0, nullptr, resampled_.data(), resampled_.size() / 2, &made)
+                 : soxr_process(resampler_.get(), stereo_.data() + 2 * stereoAt_, stereoFrames_ - stereoAt_, &used,
                                 resampled_.data(), resampled_.size() / 2, &made);
   if (error) throw AudioSourceError("'" + fileName_ + "' could not be resampled: " + error);
   stereoAt_ += used;

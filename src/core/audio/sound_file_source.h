@@ -39,7 +39,10 @@ class SoundFileSource final : public PcmSource {
   SoundFile file_;
   StereoMix mix_;
   CdSampleWriter writer_;
-  soxr_t resampler_ = nullptr;  // none when the file is at 44,100 Hz already
+  struct Deleter {
+    void operator()(soxr_t resampler) const { soxr_delete(resampler); }
+  };
+  std::unique_ptr<soxr, Deleter> resampler_;  // none when the file is at 44,100 Hz already
   bool fileEnded_ = false;
   uint64_t remaining_ = 0;  // CD frames still to give
   std::vector<float> input_;

@@ -14,8 +14,11 @@ namespace voluminar::test {
 namespace {
 
 // The usual 5.1 downmix, scaled so that nothing clips: front 1, centre and surround 0.7071,
-// divided by their sum. sox is told the same with its remix effect.
+// divided by their sum. sox is told the same with its remix effect, by the channels' order in
+// the file: WAV and FLAC give FL FR FC LFE BL BR, Vorbis FL FC FR BL BR LFE.
 const std::vector<std::string> kSoxDownmix = {"remix", "1v0.414214,3v0.292893,5v0.292893", "2v0.414214,3v0.292893,6v0.292893"};
+const std::vector<std::string> kSoxVorbisDownmix = {"remix", "1v0.414214,2v0.292893,4v0.292893",
+                                                    "3v0.414214,2v0.292893,5v0.292893"};
 
 struct IntakeCase {
   std::string name;
@@ -43,6 +46,7 @@ std::vector<IntakeCase> Cases() {
       {"Flac16BitMono32k", 32000, 1, {"-b", "16"}, "flac"},
       {"VorbisStereo44k", 44100, 2, {"-b", "16"}, "oggenc"},
       {"VorbisMono22k", 22050, 1, {"-b", "16"}, "oggenc"},
+      {"Vorbis51At48k", 48000, 6, {"-b", "16"}, "oggenc"},
       {"OpusStereo48k", 48000, 2, {"-b", "16"}, "opusenc"},
   };
 }
@@ -82,7 +86,8 @@ std::string Reference(const fs::path& file, const IntakeCase& c, const fs::path&
     EXPECT_EQ(decoded.exitCode, 0) << decoded.Describe();
   }
   std::vector<std::string> argv{"sox", "-D", input.string(), "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-"};
-  if (c.channels > 2) argv.insert(argv.end(), kSoxDownmix.begin(), kSoxDownmix.end());
+  const std::vector<std::string>& downmix = c.encoder == "oggenc" ? kSoxVorbisDownmix : kSoxDownmix;
+  if (c.channels > 2) argv.insert(argv.end(), downmix.begin(), downmix.end());
   else argv.insert(argv.end(), {"channels", "2"});
   if (c.rate != 44100) argv.insert(argv.end(), {"rate", "44100"});
   // Dither as the image has it: only where samples lose bits.
