@@ -31,6 +31,8 @@ struct IntakeCase {
   bool exact = false;  // no dither, no resampling: the very samples sox gives
 };
 
+void PrintTo(const IntakeCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<IntakeCase> Cases() {
   return {
       {"Wav8BitMono22k", 22050, 1, {"-b", "8"}, ""},
