@@ -1,12 +1,15 @@
 // Files added as MP3 tracks come from anywhere: the frame search must end, over any bytes, in
-// one of its results with a frame that decodes, never outside a buffer or in an overflow; and
-// every 32-bit header decodes to a frame of a length the standards allow, or to none.
+// one of its results with a frame that decodes, never outside a buffer or in an overflow; the
+// place the decoder starts from lies in the file and is found exactly when the scan finds
+// frames; and every 32-bit header decodes to a frame of a length the standards allow, or to none.
 //
 // Seeds in corpus/mp3_scan/, made by lame from sox's "-n synth 0.05 sine 440":
 //   cbr.mp3        -b 128, 44.1 kHz stereo (MPEG-1 layer III with its info frame)
 //   low_rate.mp3   -b 32 from 22,050 Hz mono (MPEG-2 layer III)
 //   tagged.mp3     -b 64 --id3v2-only --tt with a title: an ID3v2 tag before the frames
 //   marked.dat     a file that starts with the "MP3DATA" mark
+
+#include <fcntl.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <string>
 
 #include "core/audio/mp3_scan.h"
+#include "core/platform/file_io.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -38,6 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (result == voluminar::kMp3Frames) {
     if (!voluminar::IsValidFrame(info)) std::abort();
     CheckFrame(info);
+  }
+
+  if (result != voluminar::kMp3DataFile && result != voluminar::kMp3Unreadable) {
+    const voluminar::FileDescriptor file(open(mp3.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) std::abort();
+    const voluminar::Mp3Start start = voluminar::FindMp3Start(file.Get(), mp3);
+    if (start.afterTags > size || (start.firstFrame && *start.firstFrame >= size)) std::abort();
+    if (start.firstFrame.has_value() != (result == voluminar::kMp3Frames)) std::abort();
   }
 
   for (std::size_t i = 0; i + 4 <= size && i < 64; ++i) {

@@ -11,7 +11,7 @@
 namespace voluminar::cli {
 namespace {
 
-constexpr const char* kAudioDescription = "Make an audio CD image (.bin with .cue) from WAV and MP3 files";
+constexpr const char* kAudioDescription = "Make an audio CD image (.bin with .cue) from WAV, FLAC, Ogg Vorbis, Opus, AIFF and MP3 files";
 
 constexpr const char* kAudioFooter = R"(OUT:
   NAME.cue or NAME.bin  both write NAME.bin, all tracks as raw CD audio (2352-byte
@@ -19,18 +19,24 @@ constexpr const char* kAudioFooter = R"(OUT:
                         per TRACK. Any other extension does the same (-o disc.iso too).
 
 TRACK:
-  .wav                  PCM, 16-bit, stereo, 44,100 Hz, the samples of its data chunk
-                        (wherever the file puts it; WAVE_FORMAT_EXTENSIBLE PCM too).
-                        Any other WAV is refused with the reason: convert it first.
+  .wav                  PCM, 16-bit, stereo, 44,100 Hz: the samples of its data chunk,
+                        copied as they are (wherever the file puts it;
+                        WAVE_FORMAT_EXTENSIBLE PCM too).
+  .wav .flac .ogg .oga .opus .aiff .aif .aifc
+                        any other sample width (8 to 32-bit, float), rate and channel
+                        count, read by libsndfile: resampled to 44,100 Hz (libsoxr, high
+                        quality), mono played on both channels, more channels mixed down
+                        to stereo (centre and surrounds at -3 dB, LFE left out); samples
+                        of more than 16 bits get TPDF dither (the same bytes each run).
   .mp3                  any MPEG audio file: decoded to CD audio; mono is played on both
                         channels, other sample rates are resampled to 44,100 Hz.
   The tracks follow each other in the order given, without pauses; each starts on a
   sector of its own, the last sector of a track filled up with silence. 99 at most.
 
-A TRACK that is refused (not there, not CD audio, a WAV holding fewer samples than its
-header says, no MPEG audio in it, one past the 99th) is named with the reason, the others
-are still checked, and no image is written. OUT.bin and OUT.cue may not be, nor lead to,
-a TRACK; nor lie in /dev, /proc or /sys.
+A TRACK that is refused (not there, not readable as sound, a WAV holding fewer samples
+than its header says, no MPEG audio in it, one past the 99th) is named with the reason,
+the others are still checked, and no image is written. OUT.bin and OUT.cue may not be,
+nor lead to, a TRACK; nor lie in /dev, /proc or /sys.
 
 Exit status: 0 the image was written; 1 it was not; 2 a wrong command line; stopped by a
 signal, 128 + its number (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP, 153 SIGXFSZ): no image is
@@ -39,7 +45,7 @@ written, and files that stood at OUT before stay as they were.
 Examples:
   voluminar-cli audio -o mix.cue intro.wav "02 Song.mp3" outro.mp3
       Writes mix.bin and mix.cue with three tracks.
-  voluminar-cli audio -o album.cue ~/Music/album/*.mp3
+  voluminar-cli audio -o album.cue ~/Music/album/*.flac
       One track per file, in the shell's order of the names.
 )";
 
@@ -62,7 +68,7 @@ bool AddTracks(TCindervale& project, const std::vector<std::string>& files, Term
     all = false;
     // The engine passes over other extensions without a word.
     if (interaction.ErrorCount() == errorsBefore)
-      interaction.Error("'" + file + "' is no track: only WAV (.wav) and MP3 (.mp3) files can be");
+      interaction.Error("'" + file + "' is no track: only WAV, FLAC, Ogg Vorbis, Opus, AIFF and MP3 files can be");
     else  // not every box of the engine names the file
       interaction.Information("'" + file + "' is not taken as a track");
   }
@@ -79,7 +85,7 @@ CLI::App* AddAudioCommand(CLI::App& app, CommandRun& run) {
                     "Image to write: OUT.cue gives OUT.bin + OUT.cue (see OUT below); replaced if it exists")
       ->required()
       ->type_name("OUT");
-  audio->add_option("TRACK", options->tracks, "WAV and MP3 files, one track each, in this order (see TRACK below)")
+  audio->add_option("TRACK", options->tracks, "Sound files, one track each, in this order (see TRACK below)")
       ->required()
       ->type_name("");
   audio->callback([options, &run] {

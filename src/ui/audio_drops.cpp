@@ -1,10 +1,12 @@
-// Drops on the audio list: WAV and MP3 files from the explorer pane or another program
-// become tracks; anything else they carry is passed over without a word.
-#include <QFileInfo>
+// Drops on the audio list: sound files (WAV, MP3, FLAC, Ogg, Opus, AIFF) from the explorer
+// pane or another program become tracks; anything else they carry is passed over without a
+// word.
 #include <QStackedWidget>
 #include <sys/stat.h>
 
+#include "core/audio/track_kinds.h"
 #include "core/model/cindervale.h"
+#include "core/platform/path_text.h"
 #include "ui/app_globals.h"
 #include "ui/drag_drop.h"
 #include "ui/main_window.h"
@@ -31,9 +33,7 @@ void DropTargets::ListView2DragDrop(const DragState& drag) {
   if (!busy) return;
   TCindervale& project = access_.project();
   for (const std::string& path : DraggedPaths(Classify(drag), drag.mime)) {
-    const QFileInfo file(FromEngine(path));
-    const QString extension = file.suffix().toLower();
-    if (IsFolder(path) || (extension != "wav" && extension != "mp3")) continue;
+    if (IsFolder(path) || !IsTrackFileExtension(LowerExtension(path))) continue;
     // A file refused is told by the intake itself; the others still go in.
     if (project.AddAudioTrack(path)) access_.markChanged();
     window_.UpdateTotals();

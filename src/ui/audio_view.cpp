@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/audio/audio_save_targets.h"
+#include "core/audio/track_kinds.h"
 #include "core/audio/track_time.h"
 #include "core/model/cindervale.h"
 #include "ui/app_globals.h"
@@ -28,9 +29,17 @@ enum AudioColumn { kColTrack = 0, kColTitle = 1, kColDuration = 2, kColSize = 3 
 
 constexpr int kAudioSectorBytes = 2352;
 
-const char kAllSupportedTracks[] = "All supported files(*.wav *.mp3)";
-const char kTrackFilter[] = "Wave files(*.wav);;Mp3 files(*.mp3);;All supported files(*.wav *.mp3)";
+const char kTrackKinds[] =
+    "Wave files(*.wav);;Mp3 files(*.mp3);;FLAC files(*.flac);;Ogg Vorbis and Opus files(*.ogg *.oga *.opus);;"
+    "AIFF files(*.aiff *.aif *.aifc)";
 const char kSaveAudioFilter[] = "Cue/bin File(*.cue)";
+
+// Every kind the intake takes, as the file chooser's last filter.
+QString AllSupportedTracks() {
+  QStringList patterns;
+  for (const std::string& extension : TrackFileExtensions()) patterns << "*" + QString::fromStdString(extension);
+  return "All supported files(" + patterns.join(' ') + ")";
+}
 
 // The disc of the data projects with a note on it.
 QIcon AudioCdIcon() {
@@ -123,7 +132,9 @@ void TfrmMain::FillAudioList() {
 }
 
 void TfrmMain::AddAudioFiles() {
-  const QStringList files = Dialogs().OpenFileNamesOfType(this, acAddfile->text(), kTrackFilter, kAllSupportedTracks);
+  const QString allSupported = AllSupportedTracks();
+  const QStringList files =
+      Dialogs().OpenFileNamesOfType(this, acAddfile->text(), QString(kTrackKinds) + ";;" + allSupported, allSupported);
   if (!files.isEmpty()) {
     // A file refused is told by the intake itself; the others still go in.
     for (const QString& file : files) {

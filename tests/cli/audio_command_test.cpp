@@ -72,11 +72,44 @@ TEST_F(CliAudio, TracksLieWhereTheSheetSaysAndHoldTheSourcesSamples) {
   EXPECT_NE(made.err.find(At("disc.bin") + " and " + At("disc.cue")), npos) << made.err;
 }
 
+// Today's music as it comes: FLAC, Opus, Vorbis, a 24-bit 96 kHz WAV and a mono MP3 make
+// one image, its tracks as long as their files, and the same bytes at every run (the dither
+// is no chance).
+TEST_F(CliAudio, TracksOfEveryKindMakeOneImageWithTheSameBytesEachRun) {
+  test::MakeWave(At("hires.wav"), 0.6, {"-r", "96000", "-b", "24"});
+  test::MakeWave(At("flac.wav"), 0.5, {"-r", "48000", "-c", "1"});
+  test::MakeWave(At("lossy.wav"), 0.4);
+  for (const std::vector<std::string>& encode :
+       {std::vector<std::string>{"flac", "--silent", "-o", At("a.flac"), At("flac.wav")},
+        {"opusenc", "--quiet", At("lossy.wav"), At("b.opus")},
+        {"oggenc", "-Q", "-o", At("c.ogg"), At("lossy.wav")}}) {
+    const test::CommandResult made = test::RunCommand(encode);
+    ASSERT_EQ(made.exitCode, 0) << made.Describe();
+  }
+  ASSERT_FALSE(test::MakeMp3(At("d.mp3"), 0.5, 22050, 1).empty());
+  const std::vector<std::string> tracks = {At("a.flac"), At("b.opus"), At("c.ogg"), At("hires.wav"), At("d.mp3")};
+
+  std::vector<std::string> args = {"audio", "-o", At("first.cue")};
+  args.insert(args.end(), tracks.begin(), tracks.end());
+  const auto first = RunCli(args);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.err.find("wrote 5 tracks"), npos) << first.err;
+  args[2] = At("second.cue");
+  ASSERT_EQ(RunCli(args).status, 0);
+  EXPECT_TRUE(test::ReadFileBytes(At("first.bin")) == test::ReadFileBytes(At("second.bin")));
+
+  // Half a second at 48 kHz, 0.4 s of Opus and Vorbis, 0.6 s at 96 kHz: sectors of 1/75 s.
+  const std::vector<test::CdInfoTrack> listed = test::CdInfoTracks(At("first.cue"));
+  ASSERT_EQ(listed.size(), 6u);
+  const int lengths[] = {38, 30, 30, 45};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(listed[i + 1].lsn - listed[i].lsn, static_cast<uint64_t>(lengths[i])) << "track " << i + 1;
+}
+
 // The person asked for every track: one that cannot be taken stops the image, each reason is
 // told, and nothing is written, not even over the files an earlier run left.
 TEST_F(CliAudio, ARefusedTrackIsNamedAndNoImageIsWritten) {
   test::MakeWave(At("good.wav"), 0.5);
-  test::MakeWave(At("dvd.wav"), 0.5, {"-r", "48000"});
+  test::WriteFileBytes(At("noise.flac"), std::string(5000, 'n'));
   test::WriteFileBytes(At("text.mp3"), std::string(5000, 't'));
   test::WriteFileBytes(At("notes.txt"), "not audio");
   // Half a second of its samples gone, as from a copy that stopped early.
@@ -87,11 +120,11 @@ TEST_F(CliAudio, ARefusedTrackIsNamedAndNoImageIsWritten) {
     std::string said;  // a part of the error
   } cases[] = {
       {At("gone.wav"), "gone.wav"},
-      {At("dvd.wav"), "dvd.wav"},
+      {At("noise.flac"), "'" + At("noise.flac") + "' can't be read as sound: Format not recognised."},
       {At("text.mp3"), "text.mp3"},
       {At("cut.wav"), "'" + At("cut.wav") + "' is cut short: its data chunk promises 176400 bytes of samples, the file "
                       "holds 88200; 88200 bytes (0.50 seconds) are missing."},
-      {At("notes.txt"), "'" + At("notes.txt") + "' is no track: only WAV (.wav) and MP3 (.mp3) files can be"},
+      {At("notes.txt"), "'" + At("notes.txt") + "' is no track: only WAV, FLAC, Ogg Vorbis, Opus, AIFF and MP3 files can be"},
   };
   test::WriteFileBytes(At("disc.bin"), "an older bin");
   test::WriteFileBytes(At("disc.cue"), "an older cue");

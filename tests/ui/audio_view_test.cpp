@@ -201,19 +201,23 @@ class AudioViewTest : public QObject {
     QVERIFY(MakeWave(fixture.Path("a.wav"), 1));
     QVERIFY(MakeWave(fixture.Path("b.wav"), 2));
     QVERIFY(MakeWave(fixture.Path("c.wav"), 1));
-    QVERIFY(MakeWave(fixture.Path("eight bit.wav"), 1, 22050, 8, 1));
+    QFile broken(fixture.Path("not sound.flac"));
+    QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write(QByteArray(5000, 'n')) == 5000);
+    broken.close();
     window.acNewAudio->trigger();
 
-    fixture.AddFiles({fixture.Path("a.wav"), fixture.Path("eight bit.wav"), fixture.Path("b.wav"), fixture.Path("c.wav")});
+    fixture.AddFiles({fixture.Path("a.wav"), fixture.Path("not sound.flac"), fixture.Path("b.wav"), fixture.Path("c.wav")});
     const QStringList filters = fixture.dialogs.openFilter.split(";;");
-    QCOMPARE(filters.size(), 3);
+    QCOMPARE(filters.size(), 6);
     QVERIFY(filters[0].startsWith("Wave files(*.wav)"));
     QVERIFY(filters[1].startsWith("Mp3 files(*.mp3)"));
-    QCOMPARE(fixture.dialogs.openSelectedFilter, filters[2]);
-    QVERIFY(filters[2].startsWith("All supported files(*.wav *.mp3)"));
+    QVERIFY(filters[2].startsWith("FLAC files(*.flac)"));
+    QVERIFY(filters[3].startsWith("Ogg Vorbis and Opus files(*.ogg *.oga *.opus)"));
+    QCOMPARE(fixture.dialogs.openSelectedFilter, filters[5]);
+    QCOMPARE(filters[5], QString("All supported files(*.wav *.flac *.ogg *.oga *.opus *.aiff *.aif *.aifc *.mp3)"));
     // The refused file is told by the intake, and the window goes on with the next one.
     QCOMPARE(fixture.Errors().size(), 1);
-    QVERIFY2(fixture.Errors()[0].contains("eight bit.wav"), qPrintable(fixture.Errors()[0]));
+    QVERIFY2(fixture.Errors()[0].contains("not sound.flac' can't be read as sound"), qPrintable(fixture.Errors()[0]));
     QCOMPARE(Rows(*window.ListView2), QList<QStringList>({{"1", "a.wav", "00:01:00", "0.17M"},
                                                           {"2", "b.wav", "00:02:00", "0.34M"},
                                                           {"3", "c.wav", "00:01:00", "0.17M"}}));

@@ -431,8 +431,8 @@ class DragDropTest : public QObject {
     QCOMPARE(Captions(list), QStringList({"inside.txt", "one.txt"}));
   }
 
-  void audioDropsTakeWaveAndMp3FilesOnly() {
-    if (!HaveTool("sox") || !HaveTool("lame")) QSKIP("sox and lame make the tracks");
+  void audioDropsTakeSoundFilesOnly() {
+    if (!HaveTool("sox") || !HaveTool("lame") || !HaveTool("flac")) QSKIP("sox, lame and flac make the tracks");
     Fixture fixture;
     TfrmMain& window = *fixture.window;
     window.acNewAudio->trigger();
@@ -442,21 +442,24 @@ class DragDropTest : public QObject {
     QVERIFY(MakeWave(files + "/one.wav"));
     QVERIFY(MakeWave(files + "/Two.WAV"));
     QVERIFY(Run("lame", {"--quiet", files + "/one.wav", files + "/SONG.MP3"}));
+    QVERIFY(Run("flac", {"--silent", "-o", files + "/Three.flac", files + "/one.wav"}));
     WriteFile(files + "/notes.txt", 10);
 
-    const auto dragged = FileUrls({files + "/notes.txt", files + "/SONG.MP3", files + "/folder.wav", files + "/Two.WAV"});
+    const auto dragged = FileUrls(
+        {files + "/notes.txt", files + "/SONG.MP3", files + "/folder.wav", files + "/Two.WAV", files + "/Three.flac"});
     QVERIFY(DropFromOutside(list, BelowTheItems(list), *dragged));
     QVERIFY(fixture.Errors().isEmpty());
-    QCOMPARE(Captions(list), QStringList({"1", "2"}));
+    QCOMPARE(Captions(list), QStringList({"1", "2", "3"}));
     QCOMPARE(list.topLevelItem(0)->text(1), QString("SONG.MP3"));
     QCOMPARE(list.topLevelItem(1)->text(1), QString("Two.WAV"));
+    QCOMPARE(list.topLevelItem(2)->text(1), QString("Three.flac"));
     QVERIFY(window.Modified());
 
     // From the explorer pane the same; from the app's own lists nothing.
     fixture.SelectInExplorer(files, {"notes.txt", "one.wav"});
     QVERIFY(DragInside(fixture, View::Audio, {fixture.ExplorerSource(), BelowTheItems(list), nullptr}));
-    QCOMPARE(list.topLevelItemCount(), 3);
-    QCOMPARE(list.topLevelItem(2)->text(1), QString("one.wav"));
+    QCOMPARE(list.topLevelItemCount(), 4);
+    QCOMPARE(list.topLevelItem(3)->text(1), QString("one.wav"));
     QVERIFY(!Over(fixture, View::Audio, {window.ListView1, BelowTheItems(list), nullptr}));
     QVERIFY(!Over(fixture, View::Audio, {window.TreeView1, BelowTheItems(list), nullptr}));
 

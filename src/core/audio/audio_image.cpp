@@ -1,6 +1,7 @@
 // The .bin is planned whole first: every track's file is opened and its length known, so every
-// track's place is known before a byte is written. WAV and image tracks are then copied in
-// place on the calling thread while MP3 tracks are decoded into theirs on two workers.
+// track's place is known before a byte is written. WAV tracks of CD audio and image tracks are
+// then copied in place on the calling thread while the other tracks (MP3, FLAC, Ogg, any other
+// WAV...) are decoded into theirs on two workers.
 
 #include "core/audio/audio_image.h"
 
@@ -62,32 +63,39 @@ int AudioBinWriter::ImageFileDescriptor(const std::string& path) {
   return fd;
 }
 
+std::optional<AudioBinWriter::CdWave> AudioBinWriter::OpenCdAudioWave(const std::string& path) {
+  if (LowerExtension(path) != ".wav") return std::nullopt;
+  int fd = -1;
+  try {
+    fd = OpenOwned(path);
+  } catch (const std::system_error& error) {
+    throw AudioSourceError("Can't open file '" + path + "': " + error.code().message() + ".");
+  }
+  if (const std::optional<WaveInfo> layout = CdAudioWave(fd, path)) return CdWave{fd, *layout};
+  return std::nullopt;
+}
+
 void AudioBinWriter::PlanTracks() {
   Interaction& interaction = project_.UserInteraction();
   for (std::size_t i = 0; i < project_.FTracks.size(); ++i) {
     const TMyTrack& track = *project_.FTracks[i];
     PlannedTrack plan;
-    if (!track.SourcePath.empty() && LowerExtension(track.SourcePath) == ".mp3") {
-      plan.source = Source::Decoded;
-      plan.fileName = track.SourcePath;
-      // Counted exactly when the file was added. A file changed since decodes to another
-      // length, which the writing finds and mends.
-      plan.bytes = uint64_t(std::max(track.Length, 0)) * kSectorBytes;
-    } else if (!track.SourcePath.empty()) {
-      plan.source = Source::Wave;
-      int fd = -1;
-      try {
-        fd = OpenOwned(track.SourcePath);
-      } catch (const std::system_error& error) {
-        throw AudioSourceError("Can't open file '" + track.SourcePath + "': " + error.code().message() + ".");
+    if (!track.SourcePath.empty()) {
+      if (const std::optional<CdWave> wave = OpenCdAudioWave(track.SourcePath)) {
+        plan.source = Source::Wave;
+        plan.wave = {wave->fd, track.SourcePath, wave->layout.dataOffset, wave->layout.dataSize};
+        plan.bytes = WholeSectors(wave->layout.dataSize);
+        if (plan.bytes / kSectorBytes != static_cast<uint64_t>(track.Length))
+          throw AudioSourceError("'" + track.SourcePath + "' changed since it was added: it now holds " +
+                                 std::to_string(plan.bytes / kSectorBytes) + " sectors of audio, not " +
+                                 std::to_string(track.Length) + ". Add it again.");
+      } else {
+        plan.source = Source::Decoded;
+        plan.fileName = track.SourcePath;
+        // Counted exactly when the file was added. A file changed since decodes to another
+        // length, which the writing finds and mends.
+        plan.bytes = uint64_t(std::max(track.Length, 0)) * kSectorBytes;
       }
-      const WaveInfo layout = ReadWaveLayout(fd, track.SourcePath);
-      plan.wave = {fd, track.SourcePath, layout.dataOffset, layout.dataSize};
-      plan.bytes = WholeSectors(layout.dataSize);
-      if (plan.bytes / kSectorBytes != static_cast<uint64_t>(track.Length))
-        throw AudioSourceError("'" + track.SourcePath + "' changed since it was added: it now holds " +
-                               std::to_string(plan.bytes / kSectorBytes) + " sectors of audio, not " +
-                               std::to_string(track.Length) + ". Add it again.");
     } else {
       plan.source = Source::Image;
       const std::string& file = track.DataFile.empty() ? project_.FDataFile : track.DataFile;

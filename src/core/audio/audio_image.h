@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/audio/pcm_source.h"
 #include "core/audio/save_progress.h"
 #include "core/audio/track_copier.h"
+#include "core/audio/wave_file.h"
 #include "core/platform/file_io.h"
 
 namespace voluminar {
@@ -21,8 +23,8 @@ class TCindervale;
 
 class AudioBinWriter {
  public:
-  // sources decode the tracks made from MP3 files.
-  AudioBinWriter(TCindervale& project, OutputFile& bin, PcmSourceFactory sources = Mp3Sources());
+  // sources decode the tracks that are not copied as they are (all but WAVs of CD audio).
+  AudioBinWriter(TCindervale& project, OutputFile& bin, PcmSourceFactory sources = TrackSources());
   ~AudioBinWriter();
   AudioBinWriter(const AudioBinWriter&) = delete;
   AudioBinWriter& operator=(const AudioBinWriter&) = delete;
@@ -42,8 +44,15 @@ class AudioBinWriter {
     uint64_t bytes = 0;  // the place it takes: whole sectors
   };
 
+  struct CdWave {
+    int fd = -1;
+    WaveInfo layout;
+  };
+
   // Opens every WAV and image file before anything is written, and learns each track's length.
   void PlanTracks();
+  // A track's file, opened and walked, when it is a WAV of CD audio; nothing for any other.
+  std::optional<CdWave> OpenCdAudioWave(const std::string& path);
   int ImageFileDescriptor(const std::string& path);
   int OpenOwned(const std::string& path);
   // Writes the tracks from first on at the places bytes give them; returns the first track

@@ -1,5 +1,6 @@
-// The track list of an audio CD project: WAV and MP3 files checked once, as they are added.
+// The track list of an audio CD project: sound files checked once, as they are added.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,8 +12,11 @@
 #include "core/audio/audio_source_error.h"
 #include "core/audio/mp3_decoder.h"
 #include "core/audio/mp3_scan.h"
+#include "core/audio/sound_file.h"
+#include "core/audio/track_kinds.h"
 #include "core/audio/wave_file.h"
 #include "core/model/cindervale.h"
+#include "core/platform/file_io.h"
 #include "core/platform/path_text.h"
 
 namespace voluminar {
@@ -20,6 +24,7 @@ namespace {
 
 constexpr std::size_t kMaxTracks = 99;
 constexpr uint64_t kSectorBytes = 2352;
+constexpr uint64_t kCdFrameBytes = 4;
 
 // Sectors that hold bytes of audio, the last one filled up with silence.
 int32_t SectorsFor(uint64_t bytes, const std::string& fileName) {
@@ -27,6 +32,26 @@ int32_t SectorsFor(uint64_t bytes, const std::string& fileName) {
   if (sectors > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
     throw AudioSourceError("'" + fileName + "' is too long for a CD track");
   return static_cast<int32_t>(sectors);
+}
+
+// The bytes of CD audio an MP3 file decodes to, exact. Any rate and either channel count will
+// do: the save resamples to CD audio.
+uint64_t Mp3TrackBytes(const std::string& fileName, Interaction& interaction) {
+  TMp3Info info;
+  if (ScanMp3(fileName, info, &interaction) != kMp3Frames) throw AudioSourceError("Unknown file format.");
+  return Mp3Decoder(fileName).CdAudioBytes();
+}
+
+// The bytes of CD audio any other file gives: a WAV of CD audio as it stands, the rest as
+// libsndfile's frames become at 44,100 Hz.
+uint64_t SoundTrackBytes(const std::string& fileName) {
+  if (LowerExtension(fileName) == ".wav") {
+    // O_NONBLOCK so that a FIFO does not hang the open; only regular files get here.
+    FileDescriptor file(open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.Get() < 0) throw AudioSourceError("Can't open file '" + fileName + "'.");
+    if (const std::optional<WaveInfo> wave = CdAudioWave(file.Get(), fileName)) return wave->dataSize;
+  }
+  return SoundFile(fileName).CdFrames() * kCdFrameBytes;
 }
 
 }  // namespace
@@ -38,8 +63,7 @@ TMyTrack* TCindervale::AddAudioTrack(const std::string& fileName) {
       return nullptr;
     }
     const std::string extension = LowerExtension(fileName);
-    const bool wave = extension == ".wav";
-    if (!wave && extension != ".mp3") return nullptr;
+    if (!IsTrackFileExtension(extension)) return nullptr;
 
     int32_t length = 0;
     try {
@@ -47,18 +71,9 @@ TMyTrack* TCindervale::AddAudioTrack(const std::string& fileName) {
       struct stat status {};
       if (stat(fileName.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         throw AudioSourceError("Can't open file '" + fileName + "'.");
-      if (wave) {
-        WaveInfo info;
-        if (!ReadWaveInfo(fileName, info, interaction_)) return nullptr;
-        length = SectorsFor(info.dataSize, fileName);
-      } else {
-        TMp3Info info;
-        if (ScanMp3(fileName, info, &interaction_) != kMp3Frames) throw AudioSourceError("Unknown file format.");
-        // Any rate and either channel count will do: the save resamples to CD audio. The
-        // length is what decoding gives, to the sample, not an estimate from the bit rate.
-        Mp3Decoder decoder(fileName);
-        length = SectorsFor(decoder.CdAudioBytes(), fileName);
-      }
+      // The length is what the save will write, to the sample, not an estimate.
+      const uint64_t bytes = extension == ".mp3" ? Mp3TrackBytes(fileName, interaction_) : SoundTrackBytes(fileName);
+      length = SectorsFor(bytes, fileName);
     } catch (const AudioSourceError& error) {
       interaction_.Error(error.what());
       return nullptr;

@@ -9,10 +9,12 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "core/audio/audio_source_error.h"
+#include "core/audio/mp3_scan.h"
 #include "core/platform/file_io.h"
 
 namespace voluminar {
@@ -34,16 +36,18 @@ std::string DecodeFailure(const std::string& fileName, const std::string& reason
 }
 
 // libmpg123 reads the file through this, with a position of its own, so that the length can be
-// counted on a second handle over the same descriptor without moving the first one.
+// counted on a second handle over the same descriptor without moving the first one. It sees
+// the file from base on.
 struct PositionedReader {
   int fd = -1;
+  off_t base = 0;
   off_t position = 0;
 };
 
 mpg123_ssize_t ReadFromPosition(void* handle, void* buffer, size_t size) {
   auto* reader = static_cast<PositionedReader*>(handle);
   for (;;) {
-    const ssize_t got = pread(reader->fd, buffer, size, reader->position);
+    const ssize_t got = pread(reader->fd, buffer, size, reader->base + reader->position);
     if (got < 0 && errno == EINTR) continue;
     if (got > 0) reader->position += got;
     return got;
@@ -58,7 +62,7 @@ off_t SeekPosition(void* handle, off_t offset, int whence) {
   } else if (whence == SEEK_END) {
     struct stat status {};
     if (fstat(reader->fd, &status) != 0) return -1;
-    base = status.st_size;
+    base = std::max<off_t>(status.st_size - reader->base, 0);
   } else if (whence != SEEK_SET) {
     errno = EINVAL;
     return -1;
@@ -122,9 +126,9 @@ std::size_t DecodeInto(mpg123_handle* mh, uint8_t* buffer, std::size_t size, boo
 // encoder delay and padding differently from the scan, so only decoding it all tells; that is
 // done on a fresh handle, as the real decoding will go. Neither touches the caller's handle:
 // a scan changes how that handle trims the stream.
-uint64_t CountCdAudioBytes(int fd, const std::string& fileName) {
+uint64_t CountCdAudioBytes(int fd, off_t base, const std::string& fileName) {
   {
-    PositionedReader reader{fd, 0};
+    PositionedReader reader{fd, base, 0};
     const DecoderPtr counter = OpenCdAudioDecoder(reader, fileName);
     const off_t promised = mpg123_length(counter.get());
     if (mpg123_scan(counter.get()) != MPG123_OK)
@@ -132,13 +136,26 @@ uint64_t CountCdAudioBytes(int fd, const std::string& fileName) {
     const off_t scanned = mpg123_length(counter.get());
     if (promised >= 0 && promised == scanned) return static_cast<uint64_t>(scanned) * kCdFrameBytes;
   }
-  PositionedReader reader{fd, 0};
+  PositionedReader reader{fd, base, 0};
   const DecoderPtr counter = OpenCdAudioDecoder(reader, fileName);
   std::vector<uint8_t> buffer(1 << 16);
   uint64_t total = 0;
   bool ended = false;
   while (!ended) total += DecodeInto(counter.get(), buffer.data(), buffer.size(), &ended, fileName);
   return total;
+}
+
+// Where decoding starts: where the scan found the first frame when anything but ID3v2 tags
+// comes before it. libmpg123 gives up looking for a frame past its resync limit, and would
+// refuse a file the scan took; a file whose frames follow its tags is read whole, as before.
+off_t AudioStart(int fd, const std::string& fileName) {
+  try {
+    const Mp3Start start = FindMp3Start(fd, fileName);
+    if (start.firstFrame && *start.firstFrame > start.afterTags) return static_cast<off_t>(*start.firstFrame);
+    return 0;
+  } catch (const std::system_error&) {
+    throw AudioSourceError("Can't open file '" + fileName + "'.");
+  }
 }
 
 }  // namespace
@@ -164,6 +181,7 @@ Mp3Decoder::Mp3Decoder(const std::string& fileName) : fileName_(fileName) {
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
     throw AudioSourceError("Can't open file '" + fileName + "'.");
+  handle_->reader.base = AudioStart(fd, fileName);
   handle_->decoder = OpenCdAudioDecoder(handle_->reader, fileName);
 }
 
@@ -171,7 +189,7 @@ Mp3Decoder::~Mp3Decoder() = default;
 
 uint64_t Mp3Decoder::CdAudioBytes() {
   if (!handle_->lengthKnown) {
-    handle_->cdAudioBytes = CountCdAudioBytes(handle_->file.Get(), fileName_);
+    handle_->cdAudioBytes = CountCdAudioBytes(handle_->file.Get(), handle_->reader.base, fileName_);
     handle_->lengthKnown = true;
   }
   return handle_->cdAudioBytes;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "core/audio/file_window.h"
@@ -56,20 +58,21 @@ uint64_t SkipId3v2Tags(FileWindow& window, uint64_t pos) {
   }
 }
 
-// Two frame headers a frame apart; info then describes the second.
-bool FindFrames(FileWindow& window, TMp3Info& info, Interaction* interaction) {
+// Two frame headers a frame apart: the first one's place, from, or nothing; info then
+// describes the second.
+std::optional<uint64_t> FindFrames(FileWindow& window, uint64_t from, TMp3Info& info, Interaction* interaction) {
   const uint64_t fileSize = window.FileSize();
   info.FileSize = static_cast<uint32_t>(std::min<uint64_t>(fileSize, std::numeric_limits<uint32_t>::max()));
   uint32_t header = 0;
-  for (uint64_t pos = SkipId3v2Tags(window, 0); window.BigEndian32(pos, header); ++pos) {
+  for (uint64_t pos = from; window.BigEndian32(pos, header); ++pos) {
     if (interaction && window.TakeRefill()) interaction->ProcessEvents();
     if (!DecodeFrameHeader(header, info)) continue;
     const int64_t rest = static_cast<int64_t>(fileSize - pos) - info.FrameLength + 2 * info.NoCrc;
-    if (rest <= 0) return false;
+    if (rest <= 0) return std::nullopt;
     uint32_t next = 0;
-    if (window.BigEndian32(pos + info.FrameLength, next) && DecodeFrameHeader(next, info)) return true;
+    if (window.BigEndian32(pos + info.FrameLength, next) && DecodeFrameHeader(next, info)) return pos;
   }
-  return false;
+  return std::nullopt;
 }
 
 bool MarkedMp3Data(FileWindow& window) {
@@ -97,7 +100,7 @@ int ScanMp3(const std::string& fileName, TMp3Info& info, Interaction* interactio
 
     int result = kMp3Unknown;
     if (window.FileSize() > 11 && MarkedMp3Data(window)) result = kMp3DataFile;
-    if (result == kMp3Unknown && window.FileSize() > 4 && FindFrames(window, info, interaction))
+    if (result == kMp3Unknown && window.FileSize() > 4 && FindFrames(window, SkipId3v2Tags(window, 0), info, interaction))
       result = kMp3Frames;
     if (result == kMp3Unknown) {
       const std::string extension = LowerExtension(fileName);
@@ -108,6 +111,17 @@ int ScanMp3(const std::string& fileName, TMp3Info& info, Interaction* interactio
   } catch (const std::system_error&) {
     return kMp3Unreadable;
   }
+}
+
+Mp3Start FindMp3Start(int fd, const std::string& fileName) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) throw std::system_error(errno, std::generic_category(), fileName);
+  FileWindow window(fd, static_cast<uint64_t>(status.st_size), fileName);
+  Mp3Start start;
+  start.afterTags = SkipId3v2Tags(window, 0);
+  TMp3Info info;
+  if (window.FileSize() > 4) start.firstFrame = FindFrames(window, start.afterTags, info, nullptr);
+  return start;
 }
 
 bool DecodeFrameHeader(uint32_t header, TMp3Info& info) {

@@ -2,6 +2,7 @@
 // Recognising an MPEG audio file by two frame headers in a row.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/platform/interaction.h"
@@ -32,6 +33,16 @@ enum Mp3ScanResult : int {
 // interaction, when given, gets ProcessEvents while a long stretch before the first frame
 // is searched.
 int ScanMp3(const std::string& fileName, TMp3Info& info, Interaction* interaction = nullptr);
+// Where the MPEG audio of a file starts, as ScanMp3 finds it.
+struct Mp3Start {
+  uint64_t afterTags = 0;                // the first byte past any ID3v2 tags at the start
+  std::optional<uint64_t> firstFrame;    // the first of two frame headers in a row
+};
+
+// For the regular file open as fd; throws std::system_error naming fileName when it cannot be
+// read.
+Mp3Start FindMp3Start(int fd, const std::string& fileName);
+
 bool DecodeFrameHeader(uint32_t header, TMp3Info& info);
 bool IsValidFrame(const TMp3Info& info);
 int FrameLength(int layer, int sampleRate, int bitrate, int padding);

@@ -1,6 +1,8 @@
 #include "core/audio/pcm_source.h"
 
 #include "core/audio/mp3_decoder.h"
+#include "core/audio/sound_file_source.h"
+#include "core/platform/path_text.h"
 
 namespace voluminar {
 namespace {
@@ -16,8 +18,11 @@ class Mp3Source final : public PcmSource {
 
 }  // namespace
 
-PcmSourceFactory Mp3Sources() {
-  return [](const std::string& fileName) { return std::make_unique<Mp3Source>(fileName); };
+PcmSourceFactory TrackSources() {
+  return [](const std::string& fileName) -> std::unique_ptr<PcmSource> {
+    if (LowerExtension(fileName) == ".mp3") return std::make_unique<Mp3Source>(fileName);
+    return std::make_unique<SoundFileSource>(fileName);
+  };
 }
 
 }  // namespace voluminar

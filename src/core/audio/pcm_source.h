@@ -1,6 +1,6 @@
 #pragma once
 // A track that is decoded into CD audio while the image is written: an MP3 file through
-// Mp3Decoder, or what a test puts in its place.
+// Mp3Decoder, any other sound file through SoundFileSource, or what a test puts in its place.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +21,7 @@ class PcmSource {
 // Opens a track's file for decoding; throws AudioSourceError naming it when it cannot.
 using PcmSourceFactory = std::function<std::unique_ptr<PcmSource>(const std::string& fileName)>;
 
-// MP3 files, decoded by libmpg123.
-PcmSourceFactory Mp3Sources();
+// MP3 files decoded by libmpg123, the others by libsndfile, by their extension.
+PcmSourceFactory TrackSources();
 
 }  // namespace voluminar

@@ -20,7 +20,7 @@ constexpr uint16_t kFormatExtensible = 0xFFFE;
 // KSDATAFORMAT_SUBTYPE_PCM, 00000001-0000-0010-8000-00aa00389b71, as the bytes of a file.
 constexpr uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                        0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-constexpr uint64_t kCdBytesPerSecond = 176400;
+constexpr double kCdBytesPerSecond = 176400;
 // The data size of a file written as a stream, by writers that could not go back to fill
 // it in: its samples run to the end of the file.
 constexpr uint32_t kSizeNotKnown = 0xFFFFFFFF;
@@ -38,22 +38,29 @@ uint32_t Le32(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
-std::string Seconds(uint64_t bytes) {
+std::string Seconds(uint64_t bytes, uint64_t bytesPerSecond) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / static_cast<double>(kCdBytesPerSecond));
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / static_cast<double>(bytesPerSecond));
   return text;
 }
 
-// A track without its end would be burned as if it were whole.
-AudioSourceError CutShort(const std::string& fileName, uint64_t promised, uint64_t held) {
-  const uint64_t missing = promised - held;
-  return AudioSourceError("'" + fileName + "' is cut short: its data chunk promises " + std::to_string(promised) +
-                          " bytes of samples, the file holds " + std::to_string(held) + "; " +
-                          std::to_string(missing) + " bytes (" + Seconds(missing) + " seconds) are missing.");
+// Bytes a second of PCM samples take; 0 for other kinds, whose rate the header does not tell.
+uint64_t PcmBytesPerSecond(const WaveFormat& format) {
+  if (!format.pcm) return 0;
+  return uint64_t{format.channels} * format.sampleRate * ((uint64_t{format.bitsPerSample} + 7) / 8);
 }
 
-AudioSourceError NotWave(const std::string& fileName) {
-  return AudioSourceError("'" + fileName + "' isn't a valid wave file.");
+// A track without its end would be burned as if it were whole.
+AudioSourceError CutShort(const std::string& fileName, uint64_t promised, uint64_t held, uint64_t bytesPerSecond) {
+  const uint64_t missing = promised - held;
+  const std::string time = bytesPerSecond > 0 ? " (" + Seconds(missing, bytesPerSecond) + " seconds)" : "";
+  return AudioSourceError("'" + fileName + "' is cut short: its data chunk promises " + std::to_string(promised) +
+                          " bytes of samples, the file holds " + std::to_string(held) + "; " +
+                          std::to_string(missing) + " bytes" + time + " are missing.");
+}
+
+NotAWaveFile NotWave(const std::string& fileName) {
+  return NotAWaveFile("'" + fileName + "' isn't a valid wave file.");
 }
 
 WaveFormat ReadFormat(FileWindow& window, uint64_t body, uint32_t size, const std::string& fileName) {
@@ -115,16 +122,22 @@ WaveInfo ReadWaveLayout(int fd, const std::string& fileName) {
     }
     if (!format.found || !haveData) throw NotWave(fileName);
 
-    if (!format.pcm) throw AudioSourceError("'" + fileName + "' isn't PCM audio");
-    if (format.channels != 2) throw AudioSourceError("'" + fileName + "' isn't stereo");
-    if (format.bitsPerSample != 16) throw AudioSourceError("'" + fileName + "' : the samples aren't 16-bit");
-    if (format.sampleRate != 44100) throw AudioSourceError("'" + fileName + "' : the sample rate isn't 44.1K");
-    if (promised != kSizeNotKnown && promised > info.dataSize) throw CutShort(fileName, promised, info.dataSize);
-    info.seconds = static_cast<double>(info.dataSize) / static_cast<double>(kCdBytesPerSecond);
+    info.cdAudio = format.pcm && format.channels == 2 && format.bitsPerSample == 16 && format.sampleRate == 44100;
+    if (promised != kSizeNotKnown && promised > info.dataSize) throw CutShort(fileName, promised, info.dataSize, PcmBytesPerSecond(format));
+    if (info.cdAudio) info.seconds = static_cast<double>(info.dataSize) / kCdBytesPerSecond;
     return info;
   } catch (const std::system_error&) {
     throw AudioSourceError("Can't open file '" + fileName + "'.");
   }
+}
+
+std::optional<WaveInfo> CdAudioWave(int fd, const std::string& fileName) {
+  try {
+    const WaveInfo info = ReadWaveLayout(fd, fileName);
+    if (info.cdAudio) return info;
+  } catch (const NotAWaveFile&) {
+  }
+  return std::nullopt;
 }
 
 bool ReadWaveInfo(const std::string& fileName, WaveInfo& info, Interaction& interaction) {

@@ -117,10 +117,13 @@ TEST_F(AudioTracks, Mp3LengthIsItsDecodedSamplesInSectors) {
 TEST_F(AudioTracks, RefusedFilesSayWhyAndLeaveTheListAsItWas) {
   ASSERT_NE(Add(CdWave(tree, "first.wav", 4'000)), nullptr);
 
-  const fs::path wave48k = MakeWave(tree.Path() / "48k.wav", 0.5, {"-r", "48000"});
-  ExpectRefused(wave48k, "'" + wave48k.string() + "' : the sample rate isn't 44.1K");
-  const fs::path mono = MakeWave(tree.Path() / "mono.wav", 0.5, {"-c", "1"});
-  ExpectRefused(mono, "'" + mono.string() + "' isn't stereo");
+  // What libsndfile cannot read is named with its reason.
+  for (const char* name : {"text.wav", "text.flac", "text.opus", "text.aiff"}) {
+    const fs::path text = tree.File(name, std::string(5'000, 't'));
+    ExpectRefused(text, "'" + text.string() + "' can't be read as sound: Format not recognised.");
+  }
+  const fs::path slow = MakeWave(tree.Path() / "slow.wav", 0.5, {"-r", "800"});
+  ExpectRefused(slow, "'" + slow.string() + "' has a sample rate of 800 Hz; CD audio can be made of rates from 1000 to 1000000 Hz.");
 
   ExpectRefused(tree.File("text.mp3", std::string(5'000, 't')), "Unknown file format.");
   ExpectRefused(tree.File("playlist.mp3", "\x07MP3DATA and the rest"), "Unknown file format.");
@@ -144,7 +147,7 @@ TEST_F(AudioTracks, RefusedFilesSayWhyAndLeaveTheListAsItWas) {
 }
 
 TEST_F(AudioTracks, OtherExtensionsAreIgnoredWithoutAWord) {
-  for (const std::string name : {"x.ogg", "x.flac", "x.wav.txt", "wav", "x.mp3.bak"}) {
+  for (const std::string name : {"x.m4a", "x.aac", "x.wav.txt", "wav", "x.mp3.bak"}) {
     EXPECT_EQ(Add(CdWave(tree, name, 4'000)), nullptr) << name;
   }
   EXPECT_TRUE(interaction.boxes.empty());
@@ -158,7 +161,7 @@ TEST_F(AudioTracks, TheHundredthTrackIsRefused) {
   EXPECT_EQ(project.FTotalSize, 99 * kSector);
   ExpectRefused(wave, "Exceed the max. track number 99.");
   // Even a file that would be ignored: the limit is said first.
-  ExpectRefused(tree.Path() / "x.ogg", "Exceed the max. track number 99.");
+  ExpectRefused(tree.Path() / "x.m4a", "Exceed the max. track number 99.");
 }
 
 TEST_F(AudioTracks, DeleteClosesTheGapAndGivesBackTheSectors) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/audio/audio_source_error.h"
+#include "core/audio/mp3_scan.h"
 #include "support/audio_fixtures.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
@@ -130,6 +131,25 @@ TEST(Mp3Decoder, RefusesWhatIsNoMp3OrNoRegularFileNamingIt) {
   EXPECT_EQ(RefusalOf(folder), "Can't open file '" + folder.string() + "'.");
   EXPECT_EQ(RefusalOf(fifo), "Can't open file '" + fifo.string() + "'.");
   EXPECT_EQ(RefusalOf(tree.Path() / "gone.mp3"), "Can't open file '" + (tree.Path() / "gone.mp3").string() + "'.");
+}
+
+// What is before the first frame need not be a tag: here 120,000 bytes no frame can start in,
+// far past how far libmpg123 looks for one by itself. The scan finds the frames behind them, and
+// the decoder starts there.
+TEST(Mp3Decoder, FirstFrameFarBehindOtherBytesIsDecodedFromWhereTheScanFindsIt) {
+  TempTree tree;
+  const fs::path clean = MakeMp3(tree.Path() / "clean.mp3", 2.0, 44100, 2, {"-b", "128"});
+  ASSERT_FALSE(clean.empty());
+  std::string junk(120'000, '\0');
+  for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 37 % 251);  // never 0xFF
+  const fs::path junked = tree.File("junked.mp3", junk + ReadBytes(clean));
+
+  TMp3Info info;
+  EXPECT_EQ(ScanMp3(junked.string(), info), kMp3Frames);
+  Mp3Decoder decoder(junked.string());
+  const std::string reference = Mpg123Samples(clean);
+  EXPECT_EQ(decoder.CdAudioBytes(), reference.size());
+  EXPECT_TRUE(DecodeAll(decoder) == reference);
 }
 
 TEST(Mp3Decoder, DecodersOnSeveralThreadsGiveWhatOneAloneGives) {

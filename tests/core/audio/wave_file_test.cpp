@@ -68,6 +68,7 @@ struct WaveCase {
   std::string name;
   std::function<Made(TempTree&)> make;
   std::string box;  // after "'<file>'"; empty when the file is taken
+  bool cdAudio = true;  // of a file taken: copied byte for byte, else converted
 };
 
 Made BySox(TempTree& tree, const std::vector<std::string>& options, bool taken) {
@@ -109,15 +110,15 @@ std::vector<WaveCase> Cases() {
       {"DataBeforeOversizedChunk",
        [s](TempTree& t) { return ByHand(t, Riff(Chunk("fmt ", PcmFormat()) + Chunk("data", s) + Chunk("LIST", "", 0xFFFFFFF0)), s); }, ""},
 
-      {"Sox48k", [](TempTree& t) { return BySox(t, {"-r", "48000"}, false); }, " : the sample rate isn't 44.1K"},
-      {"SoxMono", [](TempTree& t) { return BySox(t, {"-c", "1"}, false); }, " isn't stereo"},
-      {"Sox8Bit", [](TempTree& t) { return BySox(t, {"-b", "8"}, false); }, " : the samples aren't 16-bit"},
-      {"SoxFloat", [](TempTree& t) { return BySox(t, {"-e", "floating-point", "-b", "32"}, false); }, " isn't PCM audio"},
-      {"SoxAdpcm", [](TempTree& t) { return BySox(t, {"-e", "ms-adpcm", "-b", "4"}, false); }, " isn't PCM audio"},
-      {"SoxExtensible24Bit", [](TempTree& t) { return BySox(t, {"-b", "24"}, false); }, " : the samples aren't 16-bit"},
-      {"SoxExtensibleFourChannels", [](TempTree& t) { return BySox(t, {"-c", "4"}, false); }, " isn't stereo"},
-      {"ExtensibleFloat", [s](TempTree& t) { return ByHand(t, Riff(Chunk("fmt ", ExtensibleFormat(kFloatGuid)) + Chunk("data", s))); }, " isn't PCM audio"},
-      {"ExtensibleWithoutSubFormat", [s](TempTree& t) { return ByHand(t, Riff(Chunk("fmt ", PcmFormat(0xFFFE)) + Chunk("data", s))); }, " isn't PCM audio"},
+      {"Sox48k", [](TempTree& t) { return BySox(t, {"-r", "48000"}, false); }, "", false},
+      {"SoxMono", [](TempTree& t) { return BySox(t, {"-c", "1"}, false); }, "", false},
+      {"Sox8Bit", [](TempTree& t) { return BySox(t, {"-b", "8"}, false); }, "", false},
+      {"SoxFloat", [](TempTree& t) { return BySox(t, {"-e", "floating-point", "-b", "32"}, false); }, "", false},
+      {"SoxAdpcm", [](TempTree& t) { return BySox(t, {"-e", "ms-adpcm", "-b", "4"}, false); }, "", false},
+      {"SoxExtensible24Bit", [](TempTree& t) { return BySox(t, {"-b", "24"}, false); }, "", false},
+      {"SoxExtensibleFourChannels", [](TempTree& t) { return BySox(t, {"-c", "4"}, false); }, "", false},
+      {"ExtensibleFloat", [s](TempTree& t) { return ByHand(t, Riff(Chunk("fmt ", ExtensibleFormat(kFloatGuid)) + Chunk("data", s))); }, "", false},
+      {"ExtensibleWithoutSubFormat", [s](TempTree& t) { return ByHand(t, Riff(Chunk("fmt ", PcmFormat(0xFFFE)) + Chunk("data", s))); }, "", false},
 
       {"DataChunkLongerThanTheFile",
        [s](TempTree& t) { return ByHand(t, Riff(Chunk("fmt ", PcmFormat()) + Chunk("data", s, 0x7FFFFFFF))); },
@@ -140,7 +141,9 @@ std::vector<WaveCase> Cases() {
 
 class WaveCases : public ::testing::TestWithParam<WaveCase> {};
 
-TEST_P(WaveCases, OnlyCdAudioIsTakenAndOnlyItsSamples) {
+// Only CD audio is copied as it stands, and only its samples; the other kinds are walked too,
+// so that a cut-short file is refused whatever its samples.
+TEST_P(WaveCases, EachWavIsWalkedToItsSamples) {
   TempTree tree;
   const Made made = GetParam().make(tree);
   ASSERT_FALSE(made.file.empty());
@@ -150,6 +153,8 @@ TEST_P(WaveCases, OnlyCdAudioIsTakenAndOnlyItsSamples) {
   if (GetParam().box.empty()) {
     ASSERT_TRUE(taken) << ::testing::PrintToString(interaction.Texts());
     EXPECT_TRUE(interaction.boxes.empty());
+    EXPECT_EQ(info.cdAudio, GetParam().cdAudio);
+    if (!GetParam().cdAudio) return;
     ASSERT_FALSE(made.samples.empty());
     EXPECT_EQ(info.dataSize, made.samples.size());
     EXPECT_TRUE(ReadBytes(made.file, info.dataOffset, info.dataSize) == made.samples) << "data at " << info.dataOffset;
@@ -179,14 +184,17 @@ TEST(ReadWaveInfo, WhatCannotBeOpenedAsAFileIsSaidSo) {
 
 TEST(ReadWaveLayout, ThrowsTheBoxTextForTheDescriptorsFile) {
   TempTree tree;
-  const fs::path file = tree.File("x.wav", Riff(Chunk("fmt ", PcmFormat(1, 2, 22050)) + Chunk("data", Samples(8))));
+  const fs::path file = tree.File("x.wav", Riff(Chunk("fmt ", PcmFormat(1, 2, 22050)) + Chunk("data", Samples(8), 88208)));
   const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   try {
     ReadWaveLayout(fd, "named.wav");
-    ADD_FAILURE() << "a 22,050 Hz file was taken";
+    ADD_FAILURE() << "a file cut short was taken";
   } catch (const AudioSourceError& error) {
-    EXPECT_STREQ(error.what(), "'named.wav' : the sample rate isn't 44.1K");
+    // A second of 22,050 Hz 16-bit stereo is missing.
+    EXPECT_STREQ(error.what(),
+                 "'named.wav' is cut short: its data chunk promises 88208 bytes of samples, the file holds 8; 88200 "
+                 "bytes (1.00 seconds) are missing.");
   }
   close(fd);
 }
