@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/boot/boot_writer.h"
+#include "core/boot/system_area_warning.h"
 #include "core/writer/data_cue_sheet.h"
 #include "core/writer/file_data.h"
 #include "core/writer/iso_structures.h"
@@ -72,6 +73,16 @@ void WriteDescriptors(const TCindervale& project, OutputFile& output, bool first
   output.Write(svd.data(), svd.size());
 }
 
+// An opened hybrid image's MBR/GPT, brought up to date for the image that ends with the tail
+// written here (the backup GPT); the caller writes the area over the zeros at the start.
+SystemAreaUpdate WriteSystemAreaTail(const TCindervale& project, OutputFile& output) {
+  const uint64_t endBlocks = output.Length() / kBlockSize + SystemAreaTailBlocks(project);
+  SystemAreaUpdate update = SystemAreaForSave(project, endBlocks * kSectorsPerBlock);
+  output.Write(update.tail.data(), update.tail.size());
+  if (output.Length() != endBlocks * kBlockSize) throw std::logic_error("The backup GPT does not end the image.");
+  return update;
+}
+
 // Writes every output; throws on failure. The temporaries of a failed run are gone by the
 // time the exception leaves.
 void WriteOutputs(TCindervale& project, const SaveTargets& targets) {
@@ -101,10 +112,13 @@ void WriteOutputs(TCindervale& project, const SaveTargets& targets) {
   FileDataWriter fileData(project, output);
   if (!fileData.WriteAllFileData()) throw FileDataFailed();
   if (udf) WriteUdfClosingAnchor(output);
+  const SystemAreaUpdate systemArea = WriteSystemAreaTail(project, output);
 
   const auto volumeBlocks = static_cast<uint32_t>(output.Length() / kBlockSize);
   PutBoth32(project.FPvd.data() + kVolumeSpaceSizePosition, volumeBlocks);
   PutBoth32(project.FSvd.data() + kVolumeSpaceSizePosition, volumeBlocks);
+  output.Seek(0);
+  output.Write(systemArea.area.data(), systemArea.area.size());
   output.Seek(kSystemAreaBlocks * kBlockSize);
   WriteDescriptors(project, output, false);
   output.Close();
