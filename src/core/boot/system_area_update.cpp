@@ -45,7 +45,11 @@ uint64_t SystemAreaTailBlocks(std::span<const uint8_t> area) {
 SystemAreaUpdate UpdateSystemArea(std::span<const uint8_t> area, const ImageMove& move, bool appleMap) {
   SystemAreaUpdate update;
   update.area.assign(kSystemAreaSectors * kSectorBytes, 0);
-  if (area.size() != update.area.size() || AllZeros(area)) return update;
+  if (AllZeros(area)) return update;
+  if (area.size() != update.area.size()) {
+    update.keptNothing = true;  // an image cut short inside its system area
+    return update;
+  }
   const bool mbr = HasMbrSignature(area);
   const std::optional<GptHeader> gpt = ReadGptHeader(area);
   if (!mbr && !gpt) {

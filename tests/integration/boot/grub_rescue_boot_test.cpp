@@ -123,11 +123,11 @@ TEST_F(GrubRescueBoot, BootsUnderBiosAndUefiOnceOpenedChangedAndSaved) {
   ExpectBoots(Path("saved.iso"), Firmware::Uefi, Medium::Disk);
 }
 
-// The Apple map and the HFS+ partition cannot follow a rebuild: a script learns so from the
-// exit status; the EFI partition and the protective MBR follow the new layout.
+// The Apple map and the HFS+ partition cannot follow a rebuild (--udf asks for one): a script
+// learns so from the exit status; the EFI partition and the protective MBR follow the new layout.
 TEST_F(GrubRescueBoot, ConvertSaysWhatOfTheSystemAreaIsLostAndExitsWithThree) {
   const CommandResult converted =
-      RunCommand({VOLUMINAR_CLI, "convert", Path("rescue.iso").string(), Path("converted.iso").string()});
+      RunCommand({VOLUMINAR_CLI, "convert", Path("rescue.iso").string(), Path("converted.iso").string(), "--udf"});
   ASSERT_EQ(converted.exitCode, 3) << converted.Describe();
   EXPECT_TRUE(Contains(converted.err, "cannot be brought up to date for the new layout")) << converted.Describe();
   EXPECT_TRUE(Contains(converted.err, "\"HFSPLUS\"")) << converted.Describe();
