@@ -13,14 +13,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// sgdisk's lines about faults, without its notes on alignment and free space.
+// The first lines of sgdisk's paragraphs about faults, and its count of them; its cautions on
+// alignment and its notes on free space are no faults.
 std::set<std::string> SgdiskProblems(const fs::path& image) {
   const CommandResult checked = RunCommand({FindProgram("sgdisk"), "-v", image.string()});
   std::set<std::string> problems;
   std::stringstream lines(checked.out + checked.err);
   for (std::string line; std::getline(lines, line);)
-    for (const char* word : {"Problem", "problems", "corrupt", "mismatch", "Invalid", "Warning"})
-      if (Contains(line, word)) problems.insert(line);
+    for (const char* start : {"Problem", "Warning", "Identified", "Invalid"})
+      if (line.rfind(start, 0) == 0) problems.insert(line);
   return problems;
 }
 

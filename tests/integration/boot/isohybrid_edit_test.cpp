@@ -65,7 +65,7 @@ class IsohybridEdit : public testing::Test {
     fs::copy_file(kLdlinux, Path("tree/isolinux/ldlinux.c32"));
     const fs::path config = work_.File("embedded.cfg", kGrubConfig);
     const fs::path loader = Path("BOOTX64.EFI");
-    Run({"grub-mkstandalone", "-O", "x86_64-efi", "-o", loader.string(), "--install-modules=echo serial terminal halt",
+    Run({"grub-mkstandalone", "-O", "x86_64-efi", "-o", loader.string(), "--install-modules=normal configfile echo serial terminal halt",
          "--modules=serial terminal echo halt", "--locales=", "--fonts=", "--themes=",
          "boot/grub/grub.cfg=" + config.string()});
     const std::string efi = Path("tree/efi.img").string();
