@@ -11,6 +11,7 @@
 #include "core/boot/boot_image_source.h"
 #include "core/boot/boot_info_table.h"
 #include "core/boot/boot_layout.h"
+#include "core/boot/grub2_boot_info.h"
 
 namespace voluminar {
 namespace {
@@ -60,6 +61,8 @@ void WriteBootImage(const TCindervale& project, const TBootSetting& boot, uint32
     uint8_t* room = output.Claim(bytes);
     source.Read(done, count, room);
     if (done == 0 && firstBlock) std::memcpy(room, firstBlock->data(), kBootBlockBytes);
+    if (boot.ImageFile.empty())
+      MoveGrub2BootInfo(room, done * kBootBlockBytes, bytes, sourceLba, static_cast<uint32_t>(boot.ImageLba));
     output.Commit(bytes);
     done += count;
   }

@@ -73,11 +73,18 @@ void WriteDescriptors(const TCindervale& project, OutputFile& output, bool first
   output.Write(svd.data(), svd.size());
 }
 
+// UDF readers look for the closing anchor in the last block or 256 blocks before it.
+constexpr uint64_t kUdfAnchorDistance = 256;
+
 // An opened hybrid image's MBR/GPT, brought up to date for the image that ends with the tail
-// written here (the backup GPT); the caller writes the area over the zeros at the start.
-SystemAreaUpdate WriteSystemAreaTail(const TCindervale& project, OutputFile& output) {
-  const uint64_t endBlocks = output.Length() / kBlockSize + SystemAreaTailBlocks(project);
+// written here (the backup GPT, in the last blocks); the caller writes the area over the zeros
+// at the start. Behind a UDF closing anchor the tail ends 256 blocks after it.
+SystemAreaUpdate WriteSystemAreaTail(const TCindervale& project, OutputFile& output, bool udf) {
+  const uint64_t tailBlocks = SystemAreaTailBlocks(project);
+  const uint64_t written = output.Length() / kBlockSize;
+  const uint64_t endBlocks = written + (udf && tailBlocks > 0 ? kUdfAnchorDistance : tailBlocks);
   SystemAreaUpdate update = SystemAreaForSave(project, endBlocks * kSectorsPerBlock);
+  output.WriteZeros(static_cast<std::size_t>((endBlocks - written) * kBlockSize - update.tail.size()));
   output.Write(update.tail.data(), update.tail.size());
   if (output.Length() != endBlocks * kBlockSize) throw std::logic_error("The backup GPT does not end the image.");
   return update;
@@ -112,7 +119,7 @@ void WriteOutputs(TCindervale& project, const SaveTargets& targets) {
   FileDataWriter fileData(project, output);
   if (!fileData.WriteAllFileData()) throw FileDataFailed();
   if (udf) WriteUdfClosingAnchor(output);
-  const SystemAreaUpdate systemArea = WriteSystemAreaTail(project, output);
+  const SystemAreaUpdate systemArea = WriteSystemAreaTail(project, output, udf);
 
   const auto volumeBlocks = static_cast<uint32_t>(output.Length() / kBlockSize);
   PutBoth32(project.FPvd.data() + kVolumeSpaceSizePosition, volumeBlocks);

@@ -144,6 +144,10 @@ TEST_F(IsohybridEdit, ASystemAreaOfOtherDataIsNotKeptAndConvertExitsWithThree) {
       RunCommand({VOLUMINAR_CLI, "convert", Path("hybrid.iso").string(), Path("udf.iso").string(), "--udf"});
   EXPECT_EQ(kept.exitCode, 0) << kept.Describe();
   ExpectSoundPartitionTables(Path("hybrid.iso"), Path("udf.iso"));
+  // The backup GPT ends the image; UDF's closing anchor stays 256 blocks before its end.
+  const CommandResult udf = RunCommand({"udfinfo", Path("udf.iso").string()});
+  EXPECT_EQ(udf.exitCode, 0) << udf.Describe();
+  EXPECT_FALSE(Contains(udf.err, "not found")) << udf.Describe();
 }
 
 }  // namespace
