@@ -24,6 +24,8 @@ test_packages=(
   sox libsox-fmt-mp3 lame mpg123 flac vorbis-tools opus-tools id3v2
   # UDF and El Torito checks, and booting images for real
   udftools dumpet qemu-system-x86 dosfstools mtools isolinux syslinux-common
+  # hybrid images' partition tables (sgdisk, fdisk)
+  gdisk fdisk
   # GRUB rescue images (BIOS + UEFI) and the UEFI firmware that boots them
   grub-common grub-pc-bin grub-efi-amd64-bin ovmf
   # the throw-away test VM's initramfs (tests/vm/build-vm.sh; it downloads the kernel itself)

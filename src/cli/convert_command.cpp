@@ -10,6 +10,7 @@
 #include "cli/shortened_names.h"
 #include "cli/terminal_interaction.h"
 #include "core/audio/audio_save_targets.h"
+#include "core/boot/system_area_warning.h"
 #include "core/writer/missing_file_data.h"
 #include "core/writer/track_copy.h"
 
@@ -70,8 +71,12 @@ would lose something for good: tracks besides the data track (audio after the da
 mixed-mode .bin), or, in a rebuild, parts of the tree that could not be read; or when IN was
 replaced or removed since it was opened. Under a new name a warning says what is left out.
 
-Exit status: 0 the image was written; 1 it was not; 2 a wrong command line; stopped by a
-signal, 128 + its number (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP, 141 SIGPIPE, 153 SIGXFSZ).
+A hybrid image's MBR and GPT (USB boot) are kept and brought up to date for the new layout.
+
+Exit status: 0 the image was written; 3 it was written, but part of IN's system area (USB
+boot: an MBR or GPT partition of data not kept in place, an Apple partition map) could not be
+brought up to date, as the warning says; 1 it was not written; 2 a wrong command line; stopped
+by a signal, 128 + its number (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP, 141 SIGPIPE, 153 SIGXFSZ).
 Whenever no image is written, a file that stood at OUT before stays as it was.
 
 Examples:
@@ -158,6 +163,7 @@ int RunConvert(const ConvertOptions& options, TerminalInteraction& interaction) 
   if (options.noRockRidge) project.FFileSystems &= static_cast<uint8_t>(~kFsRockRidge);
   // Named before the save: one over the opened image changes what the project describes.
   const AudioSaveTargets audioTargets = audio ? ChooseAudioSaveTargets(project, options.output) : AudioSaveTargets{};
+  const bool systemAreaLost = !audio && SaveLosesSystemArea(project);
   const bool saved = project.SaveImage(options.output);
   interaction.EndProgress();
   // IN's name levels are kept, so only names beyond the longest levels are cut; convert has
@@ -165,7 +171,7 @@ int RunConvert(const ConvertOptions& options, TerminalInteraction& interaction) 
   if (saved && !audio) WarnOfShortenedNames(project, {});
   if (saved && audio)
     interaction.Information("wrote the audio image " + audioTargets.binFile + " and " + audioTargets.cueFile);
-  if (saved) return kExitOk;
+  if (saved) return systemAreaLost ? kExitSystemAreaLost : kExitOk;
   return Stopped(interaction);
 }
 

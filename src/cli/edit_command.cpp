@@ -13,6 +13,7 @@
 #include "cli/shortened_names.h"
 #include "cli/terminal_interaction.h"
 #include "core/boot/efi_boot_image.h"
+#include "core/boot/system_area_warning.h"
 #include "core/model/unreadable_folders.h"
 
 namespace voluminar::cli {
@@ -57,8 +58,13 @@ writing nothing, when it would lose something for good (other tracks, parts of t
 that could not be read) or when IMAGE changed since it was opened. OUT.iso is a plain image,
 any other name OUT.bin with its cue sheet OUT.cue.
 
-Exit status: 0 the image was written; 1 it was not; 2 a wrong command line; stopped by a
-signal, 128 + its number; no image is written then, and one that was there stays as it was.
+Exit status: 0 the image was written; 3 it was written, but part of IMAGE's system area
+(USB boot: an MBR or GPT partition of data not kept in place, an Apple partition map) could
+not be brought up to date, or folders to add could not be read, as the warning says; 1 it was
+not written; 2 a wrong command line; stopped by a signal, 128 + its number; no image is
+written then, and one that was there stays as it was.
+A hybrid image's MBR and GPT are kept and brought up to date: the partition of the whole
+image, the EFI partition of its boot image, the MBR code's pointer to the BIOS boot image.
 
 Examples:
   voluminar-cli edit disc.iso --add notes.txt=/docs --remove /old.txt
@@ -116,10 +122,12 @@ int RunEdit(const EditOptions& options, TerminalInteraction& interaction) {
   // Messages from deep inside an added folder stop the edit too.
   if (interaction.ErrorCount() > 0) return NothingWritten(interaction);
   const std::size_t unread = WarnOfUnreadableFolders(project);
+  const bool systemAreaLost = SaveLosesSystemArea(project);
   const bool saved = project.SaveImage(options.output.empty() ? options.image : options.output);
   interaction.EndProgress();
   if (!saved) return NothingWritten(interaction);
   WarnOfShortenedNames(project, {.isoLevel2 = "", .jolietLong = "--joliet-long"});
+  if (systemAreaLost) return kExitSystemAreaLost;
   return unread > 0 ? kExitFoldersUnread : kExitOk;
 }
 

@@ -11,6 +11,7 @@
 #include "core/boot/boot_image_source.h"
 #include "core/boot/boot_info_table.h"
 #include "core/boot/boot_layout.h"
+#include "core/boot/grub2_boot_info.h"
 
 namespace voluminar {
 namespace {
@@ -60,6 +61,8 @@ void WriteBootImage(const TCindervale& project, const TBootSetting& boot, uint32
     uint8_t* room = output.Claim(bytes);
     source.Read(done, count, room);
     if (done == 0 && firstBlock) std::memcpy(room, firstBlock->data(), kBootBlockBytes);
+    if (boot.ImageFile.empty())
+      MoveGrub2BootInfo(room, done * kBootBlockBytes, bytes, sourceLba, static_cast<uint32_t>(boot.ImageLba));
     output.Commit(bytes);
     done += count;
   }
@@ -86,11 +89,20 @@ void PatchTreeBootImages(const TCindervale& project, const ImageLayout& layout, 
     const TBootSetting& boot = BootEntry(project, entry);
     const uint32_t sourceLba = SourceLbaOf(project, entry);
     BootImageSource source(project, boot, sourceLba);
-    const std::optional<BootBlock> firstBlock = RelocatedFirstBlock(boot, source, sourceLba);
-    if (!firstBlock) continue;
+    // GRUB's blocklist lies in the second block, the information table in the first.
+    const uint64_t blocks = std::min<uint64_t>(source.Blocks(), 2);
+    if (blocks == 0) continue;
+    std::vector<uint8_t> head(static_cast<std::size_t>(blocks * kBootBlockBytes));
+    source.Read(0, blocks, head.data());
+    const std::vector<uint8_t> asRead = head;
+    if (const std::optional<BootBlock> firstBlock = RelocatedFirstBlock(boot, source, sourceLba))
+      std::memcpy(head.data(), firstBlock->data(), kBootBlockBytes);
+    if (boot.ImageFile.empty())
+      MoveGrub2BootInfo(head.data(), 0, head.size(), sourceLba, static_cast<uint32_t>(boot.ImageLba));
+    if (head == asRead) continue;
     // Only the file's own bytes: the rest of a short file's block is the file data's padding.
     output.Seek(uint64_t{static_cast<uint32_t>(boot.ImageLba)} * kBootBlockBytes);
-    output.Write(firstBlock->data(), std::min<std::size_t>(firstBlock->size(), static_cast<std::size_t>(boot.ImageSize)));
+    output.Write(head.data(), std::min<std::size_t>(head.size(), static_cast<std::size_t>(boot.ImageSize)));
   }
 }
 

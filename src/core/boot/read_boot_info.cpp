@@ -9,6 +9,7 @@
 #include "core/boot/boot_catalog.h"
 #include "core/boot/boot_file_system.h"
 #include "core/boot/boot_info_table.h"
+#include "core/boot/partition_extent.h"
 #include "core/model/both_endian.h"
 #include "core/model/cindervale.h"
 #include "core/reader/image_sectors.h"
@@ -156,6 +157,7 @@ std::string SystemAreaKind(TCindervale& project, ImageSectors& image) {
   area.resize(static_cast<std::size_t>(got) * kBootBlockBytes);
   project.FOpenedExtras.appleHybrid = HoldsAppleHybrid(area);
   if (std::all_of(area.begin(), area.end(), [](uint8_t byte) { return byte == 0; })) return {};
+  project.FSystemAreaBytes = area;
   if (area.size() >= 520 && std::equal(area.begin() + 512, area.begin() + 520, "EFI PART")) return "GPT";
   if (area.size() >= 512 && area[510] == 0x55 && area[511] == 0xAA) return "MBR (hybrid image)";
   return "data";
@@ -168,6 +170,8 @@ void TCindervale::ReadBootInfo(ImageSectors& image) {
   FMoreBoot.clear();
   FSourceMoreBoot.clear();
   FSystemArea.clear();
+  FSystemAreaBytes.clear();
+  FSourceEndSectors = image.SectorCount() * kSectorsPerBlock;
   try {
     FSystemArea = SystemAreaKind(*this, image);
   } catch (const std::exception&) {

@@ -40,6 +40,8 @@ bool TCindervale::NewProject(uint8_t kind) {
     FLeftOutTracks.clear();
     FMoreBoot.clear();
     FSystemArea.clear();
+    FSystemAreaBytes.clear();
+    FSourceEndSectors = 0;
     FOpenedExtras = {};
     FFileSystems = kFsIso9660 | kFsJoliet;
     ResetVolumeSettings();

@@ -161,6 +161,10 @@ class TCindervale {
   // What the opened image's first 16 blocks hold when they are not all zero: "MBR (hybrid
   // image)", "GPT" or "data". A save cannot keep it as it is.
   std::string FSystemArea;
+  // Those blocks as they were, and the opened image's end in 512-byte sectors: a save brings
+  // an MBR or GPT there up to date for the new layout.
+  std::vector<uint8_t> FSystemAreaBytes;
+  uint64_t FSourceEndSectors = 0;
   // What else the opened image holds that a save builds no new copy of.
   struct OpenedExtras {
     bool appleHybrid = false;  // an Apple partition map or HFS/HFS+ volume for Macs

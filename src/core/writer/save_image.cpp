@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/boot/boot_writer.h"
+#include "core/boot/system_area_warning.h"
 #include "core/writer/data_cue_sheet.h"
 #include "core/writer/file_data.h"
 #include "core/writer/iso_structures.h"
@@ -72,6 +73,23 @@ void WriteDescriptors(const TCindervale& project, OutputFile& output, bool first
   output.Write(svd.data(), svd.size());
 }
 
+// UDF readers look for the closing anchor in the last block or 256 blocks before it.
+constexpr uint64_t kUdfAnchorDistance = 256;
+
+// An opened hybrid image's MBR/GPT, brought up to date for the image that ends with the tail
+// written here (the backup GPT, in the last blocks); the caller writes the area over the zeros
+// at the start. Behind a UDF closing anchor the tail ends 256 blocks after it.
+SystemAreaUpdate WriteSystemAreaTail(const TCindervale& project, OutputFile& output, bool udf) {
+  const uint64_t tailBlocks = SystemAreaTailBlocks(project);
+  const uint64_t written = output.Length() / kBlockSize;
+  const uint64_t endBlocks = written + (udf && tailBlocks > 0 ? kUdfAnchorDistance : tailBlocks);
+  SystemAreaUpdate update = SystemAreaForSave(project, endBlocks * kSectorsPerBlock);
+  output.WriteZeros(static_cast<std::size_t>((endBlocks - written) * kBlockSize - update.tail.size()));
+  output.Write(update.tail.data(), update.tail.size());
+  if (output.Length() != endBlocks * kBlockSize) throw std::logic_error("The backup GPT does not end the image.");
+  return update;
+}
+
 // Writes every output; throws on failure. The temporaries of a failed run are gone by the
 // time the exception leaves.
 void WriteOutputs(TCindervale& project, const SaveTargets& targets) {
@@ -101,11 +119,15 @@ void WriteOutputs(TCindervale& project, const SaveTargets& targets) {
   FileDataWriter fileData(project, output);
   if (!fileData.WriteAllFileData()) throw FileDataFailed();
   if (udf) WriteUdfClosingAnchor(output);
+  const SystemAreaUpdate systemArea = WriteSystemAreaTail(project, output, udf);
+  // Goes back into the file data, so only once the image's end is written.
   PatchTreeBootImages(project, layout, output);
 
   const auto volumeBlocks = static_cast<uint32_t>(output.Length() / kBlockSize);
   PutBoth32(project.FPvd.data() + kVolumeSpaceSizePosition, volumeBlocks);
   PutBoth32(project.FSvd.data() + kVolumeSpaceSizePosition, volumeBlocks);
+  output.Seek(0);
+  output.Write(systemArea.area.data(), systemArea.area.size());
   output.Seek(kSystemAreaBlocks * kBlockSize);
   WriteDescriptors(project, output, false);
   output.Close();

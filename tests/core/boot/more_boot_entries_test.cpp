@@ -135,7 +135,8 @@ struct SystemAreaCase {
   const char* label;
   std::size_t at;
   std::string bytes;
-  std::string kind;  // empty: nothing there, and no warning
+  std::string kind;  // empty: nothing there
+  bool lost;         // the save leaves it out, and warns
 };
 
 void PrintTo(const SystemAreaCase& c, std::ostream* out) { *out << c.label; }
@@ -152,17 +153,17 @@ TEST_P(SystemAreaTest, IsNamedAndItsLossIsToldOnSave) {
   ASSERT_TRUE(project.OpenImage(Out("hybrid.iso")));
   EXPECT_EQ(project.FSystemArea, c.kind);
   ASSERT_TRUE(project.SaveImage(Out("saved.iso")));
-  if (c.kind.empty()) {
+  if (!c.lost) {
     EXPECT_TRUE(interaction.boxes.empty());
   } else {
     ASSERT_EQ(interaction.boxes.size(), 1u);
     EXPECT_EQ(interaction.boxes[0].kind, Box::Kind::Warning);
     EXPECT_NE(interaction.boxes[0].text.find("system area"), std::string::npos) << interaction.boxes[0].text;
   }
-  // What the save wrote is zeros there, so the saved image has no system area to speak of.
+  // What the save left out is zeros there; an MBR without partitions is kept as it is.
   interaction.boxes.clear();
   ASSERT_TRUE(project.OpenImage(Out("saved.iso")));
-  EXPECT_EQ(project.FSystemArea, "");
+  EXPECT_EQ(project.FSystemArea, c.lost ? "" : c.kind);
   // A new project has no opened image's system area to lose.
   ASSERT_TRUE(project.OpenImage(Out("hybrid.iso")));
   ASSERT_TRUE(project.NewProject(kKindData));
@@ -173,10 +174,11 @@ TEST_P(SystemAreaTest, IsNamedAndItsLossIsToldOnSave) {
 
 INSTANTIATE_TEST_SUITE_P(
     Areas, SystemAreaTest,
-    testing::Values(SystemAreaCase{"Zeros", 0, std::string(16, '\0'), ""},
-                    SystemAreaCase{"Mbr", 510, "\x55\xAA", "MBR (hybrid image)"},
-                    SystemAreaCase{"Gpt", 512, "EFI PART", "GPT"},
-                    SystemAreaCase{"Data", 16 * 2048 - 1, "x", "data"}),
+    testing::Values(SystemAreaCase{"Zeros", 0, std::string(16, '\0'), "", false},
+                    SystemAreaCase{"Mbr", 510, "\x55\xAA", "MBR (hybrid image)", false},
+                    // A GPT signature without a sound header: nothing to bring up to date.
+                    SystemAreaCase{"Gpt", 512, "EFI PART", "GPT", true},
+                    SystemAreaCase{"Data", 16 * 2048 - 1, "x", "data", true}),
     [](const testing::TestParamInfo<SystemAreaCase>& tested) { return std::string(tested.param.label); });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/model/cindervale.h"
+#include "integration/boot/hybrid_checks.h"
 #include "integration/boot/qemu_boot.h"
 #include "support/run_command.h"
 #include "support/scripted_interaction.h"
@@ -22,8 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kMark = "VOLUMINAR-BOOT-MARK";
-constexpr const char* kOvmfCode = "/usr/share/OVMF/OVMF_CODE.fd";
-constexpr const char* kOvmfVars = "/usr/share/OVMF/OVMF_VARS.fd";
 // GRUB reads its modules from the disc one by one; under UEFI on a busy machine that takes
 // a while.
 constexpr std::chrono::seconds kUefiLimit{300};
@@ -39,6 +38,7 @@ constexpr const char* kGrubConfig =
     "halt\n";
 
 enum class Firmware { Bios, Uefi };
+enum class Medium { Cd, Disk };
 
 class GrubRescueBoot : public testing::Test {
  protected:
@@ -56,19 +56,15 @@ class GrubRescueBoot : public testing::Test {
 
   fs::path Path(const std::string& name) const { return work_.Path() / name; }
 
-  void ExpectBoots(const fs::path& image, Firmware firmware) {
+  void ExpectBoots(const fs::path& image, Firmware firmware, Medium medium = Medium::Cd) {
     if (!kQemuBoots) return;
     std::vector<std::string> machine;
-    if (firmware == Firmware::Uefi) {
-      // The firmware keeps its variables in the second flash drive: a copy for each run.
-      const fs::path vars = Path("vars-" + image.filename().string() + ".fd");
-      fs::copy_file(kOvmfVars, vars, fs::copy_options::overwrite_existing);
-      machine = {"-m", "256", "-drive", std::string("if=pflash,format=raw,readonly=on,file=") + kOvmfCode,
-                 "-drive", "if=pflash,format=raw,file=" + vars.string()};
-    }
-    const char* name = firmware == Firmware::Uefi ? "UEFI" : "BIOS";
-    const BootRun run =
-        BootFromCd(image, kMark, firmware == Firmware::Uefi ? kUefiLimit : kBiosLimit, machine);
+    if (firmware == Firmware::Uefi) machine = OvmfMachine(Path("vars-" + image.filename().string() + ".fd"));
+    const std::string name = std::string(firmware == Firmware::Uefi ? "UEFI" : "BIOS") +
+                             (medium == Medium::Disk ? " as a disk" : " as a CD");
+    const std::chrono::seconds limit = firmware == Firmware::Uefi ? kUefiLimit : kBiosLimit;
+    const BootRun run = medium == Medium::Disk ? BootFromDisk(image, kMark, limit, machine)
+                                               : BootFromCd(image, kMark, limit, machine);
     EXPECT_TRUE(run.seen) << image << " did not boot under " << name << " to \"" << kMark
                           << "\"; the console showed:\n"
                           << run.console;
@@ -108,10 +104,12 @@ TEST_F(GrubRescueBoot, BootsUnderBiosAndUefiOnceOpenedChangedAndSaved) {
     ASSERT_TRUE(TCindervale::GetFileInfo(added.string(), info));
     project.AddFromDisk(project.Root(), added.string(), info.time, info.size, false);
     ASSERT_TRUE(project.SaveImage(Path("saved.iso").string()));
-    // The hybrid MBR/GPT is not kept, and the person is told so, once.
+    // The MBR and GPT are kept; the HFS+ volume for Macs, its partitions and its Apple map
+    // are not, and the person is told so, once.
     ASSERT_EQ(interaction.boxes.size(), 1u);
     EXPECT_EQ(interaction.boxes[0].kind, Box::Kind::Warning);
-    EXPECT_TRUE(Contains(interaction.boxes[0].text, "system area")) << interaction.boxes[0].text;
+    EXPECT_TRUE(Contains(interaction.boxes[0].text, "\"HFSPLUS\"")) << interaction.boxes[0].text;
+    EXPECT_TRUE(Contains(interaction.boxes[0].text, "Apple partition map")) << interaction.boxes[0].text;
   }
   ExpectBothEntries(Path("saved.iso"));
   const CommandResult listed = RunCommand({"xorriso", "-indev", Path("saved.iso").string(), "-find", "/", "-exec", "lsdl"});
@@ -119,16 +117,28 @@ TEST_F(GrubRescueBoot, BootsUnderBiosAndUefiOnceOpenedChangedAndSaved) {
 
   ExpectBoots(Path("rescue.iso"), Firmware::Bios);
   ExpectBoots(Path("saved.iso"), Firmware::Bios);
+  ExpectBoots(Path("saved.iso"), Firmware::Bios, Medium::Disk);
   ExpectBoots(Path("rescue.iso"), Firmware::Uefi);
   ExpectBoots(Path("saved.iso"), Firmware::Uefi);
+  ExpectBoots(Path("saved.iso"), Firmware::Uefi, Medium::Disk);
 }
 
-TEST_F(GrubRescueBoot, ConvertWarnsOfTheSystemAreaAndKeepsBothEntries) {
+// The Apple map and the HFS+ partition cannot follow a rebuild (--udf asks for one): a script
+// learns so from the exit status; the EFI partition and the protective MBR follow the new layout.
+TEST_F(GrubRescueBoot, ConvertSaysWhatOfTheSystemAreaIsLostAndExitsWithThree) {
   const CommandResult converted =
-      RunCommand({VOLUMINAR_CLI, "convert", "--rebuild", Path("rescue.iso").string(), Path("converted.iso").string()});
-  ASSERT_EQ(converted.exitCode, 0) << converted.Describe();
-  EXPECT_TRUE(Contains(converted.err, "system area (MBR/GPT for USB boot) is not kept")) << converted.Describe();
+      RunCommand({VOLUMINAR_CLI, "convert", Path("rescue.iso").string(), Path("converted.iso").string(), "--udf"});
+  ASSERT_EQ(converted.exitCode, 3) << converted.Describe();
+  EXPECT_TRUE(Contains(converted.err, "cannot be brought up to date for the new layout")) << converted.Describe();
+  EXPECT_TRUE(Contains(converted.err, "\"HFSPLUS\"")) << converted.Describe();
   ExpectBothEntries(Path("converted.iso"));
+  ExpectSoundPartitionTables(Path("rescue.iso"), Path("converted.iso"));
+  const std::string area = Squeezed(
+      RunCommand({"xorriso", "-indev", Path("converted.iso").string(), "-report_system_area", "plain"}).out);
+  const uint64_t efi = ElToritoLba(Path("converted.iso"), "UEFI") * 4;
+  EXPECT_TRUE(Contains(area, "GPT start and size : 2 " + std::to_string(efi) + " 5760\n")) << area;
+  EXPECT_TRUE(Contains(area, "MBR partition : 1 0x00 0xee 1 " + std::to_string(ImageSectors(Path("converted.iso")) - 1)))
+      << area;
   ExpectBoots(Path("converted.iso"), Firmware::Bios);
 }
 

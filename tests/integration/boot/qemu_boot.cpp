@@ -44,12 +44,29 @@ std::string FindProgram(const std::string& name) {
   return {};
 }
 
+std::vector<std::string> OvmfMachine(const fs::path& vars) {
+  fs::copy_file(kOvmfVars, vars, fs::copy_options::overwrite_existing);
+  return {"-m", "256", "-drive", std::string("if=pflash,format=raw,readonly=on,file=") + kOvmfCode,
+          "-drive", "if=pflash,format=raw,file=" + vars.string()};
+}
+
 BootRun BootFromCd(const fs::path& image, const std::string& expected, std::chrono::seconds limit,
                    const std::vector<std::string>& machine) {
-  std::vector<std::string> args{"timeout", std::to_string((limit + kHardLimitMargin).count()),
-                                "qemu-system-x86_64", "-cdrom", image.string(),
-                                "-boot", "d", "-m", "64", "-display", "none",
-                                "-serial", "stdio", "-monitor", "none", "-nic", "none", "-no-reboot"};
+  return Boot({"-cdrom", image.string(), "-boot", "d"}, expected, limit, machine);
+}
+
+BootRun BootFromDisk(const fs::path& image, const std::string& expected, std::chrono::seconds limit,
+                     const std::vector<std::string>& machine) {
+  // A copy: QEMU writes to a disk, and the tests compare the image with others afterwards.
+  return Boot({"-drive", "file=" + image.string() + ",format=raw,snapshot=on"}, expected, limit, machine);
+}
+
+BootRun Boot(const std::vector<std::string>& medium, const std::string& expected, std::chrono::seconds limit,
+             const std::vector<std::string>& machine) {
+  std::vector<std::string> args{"timeout", std::to_string((limit + kHardLimitMargin).count()), "qemu-system-x86_64"};
+  args.insert(args.end(), medium.begin(), medium.end());
+  args.insert(args.end(), {"-m", "64", "-display", "none", "-serial", "stdio", "-monitor", "none", "-nic", "none",
+                           "-no-reboot"});
   args.insert(args.end(), machine.begin(), machine.end());
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());

@@ -23,6 +23,23 @@ BootRun BootFromCd(const std::filesystem::path& image, const std::string& expect
                    std::chrono::seconds limit = std::chrono::seconds(50),
                    const std::vector<std::string>& machine = {});
 
+// The same with image as the PC's first hard disk, as a USB stick is booted.
+BootRun BootFromDisk(const std::filesystem::path& image, const std::string& expected,
+                     std::chrono::seconds limit = std::chrono::seconds(50),
+                     const std::vector<std::string>& machine = {});
+
+// Boots from medium (QEMU's arguments for the drive), as the two above.
+BootRun Boot(const std::vector<std::string>& medium, const std::string& expected, std::chrono::seconds limit,
+             const std::vector<std::string>& machine);
+
+// Debian's OVMF, the UEFI firmware QEMU boots with.
+inline constexpr const char* kOvmfCode = "/usr/share/OVMF/OVMF_CODE.fd";
+inline constexpr const char* kOvmfVars = "/usr/share/OVMF/OVMF_VARS.fd";
+
+// QEMU's arguments for a PC with OVMF and 256 MB; the firmware keeps its variables in the
+// second flash drive, so each run gets a fresh copy of them at vars.
+std::vector<std::string> OvmfMachine(const std::filesystem::path& vars);
+
 // The program's path, looked up in PATH and in the system folders; empty when not installed.
 std::string FindProgram(const std::string& name);
 
