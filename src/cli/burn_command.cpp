@@ -23,6 +23,7 @@ struct BurnCommandOptions {
   bool verify = false;
   bool eject = false;
   bool yes = false;
+  bool discAtOnce = false;
 };
 
 constexpr const char* kBurnFooter = R"(IMAGE: an .iso (one Mode 1 track), a .bin (raw 2352-byte sectors when it starts
@@ -36,6 +37,14 @@ Mode 2 sectors are written whole, each with its own sub-header. The disc must be
 blank and larger than the image; a DVD takes no audio or Mode 2 (2336) tracks. Each track is written at once and
 closed, then the session, which closes the disc. A rewritable disc that holds
 data is made blank again with 'voluminar-cli erase'.
+
+--dao writes a .cue sheet Disc-At-Once (session at once) on a CD: the whole
+session in one pass, each gap exactly as the sheet has it (INDEX 00 sound from its
+file, PREGAP as silence, none where it has none: gapless), the first track behind
+the 2 seconds every disc has there, and the sheet's TITLE and PERFORMER lines as
+CD-TEXT in the lead-in (ISO 8859-1; other characters become '?'). Without --dao a
+sheet is written track at once, as above. A recorder that does not write
+Disc-At-Once is named with the drive's reason.
 
 --speed N asks for N x (176.5 kB/s each); 0, or no --speed, for the drive's
 fastest. The speed the drive took is reported as the largest of 2, 4, 8, 12 ...
@@ -59,6 +68,7 @@ or different (the message says why); 2 a wrong command line; 130 interrupted.
 Examples:
   voluminar-cli burn /dev/sr0 disc.iso
   voluminar-cli burn /dev/sr0 mixed.cue --speed 16 --verify --eject
+  voluminar-cli burn /dev/sr0 album.cue --dao
   voluminar-cli burn 0 disc.iso --test
   voluminar-cli medium create blank.medium --type cd-r
   voluminar-cli burn --emulated blank.medium blank.medium disc.iso
@@ -102,6 +112,7 @@ int RunBurn(const BurnCommandOptions& options, TerminalInteraction& interaction)
   burn.testWrite = options.testWrite;
   burn.verify = options.verify;
   burn.eject = options.eject;
+  burn.discAtOnce = options.discAtOnce;
   const bool burned = drives->BurnImage(options.image, bar, burn);
   interaction.EndProgress();
   if (burned) {
@@ -139,6 +150,8 @@ CLI::App* AddBurnCommand(CLI::App& app, CommandRun& run) {
   command->add_flag("--test", options->testWrite, "Test write: go through the burn with the laser off");
   command->add_flag("--verify", options->verify, "Read the written tracks back and compare them with the image");
   command->add_flag("--eject", options->eject, "Open the tray at the end");
+  command->add_flag("--dao", options->discAtOnce,
+                    "Disc-At-Once: a .cue sheet in one pass, with its exact gaps and CD-TEXT");
   command->add_flag("-y,--yes", options->yes, "Answer yes to the question how a .bin is read");
   AddDriveOptions(*command, options->drive);
   // One medium an --emulated, so that DEVICE may follow it.

@@ -1,5 +1,5 @@
 #pragma once
-// `burn DEVICE IMAGE [--speed N] [--test] [--verify] [--eject]`: an image written onto the
+// `burn DEVICE IMAGE [--speed N] [--test] [--verify] [--eject] [--dao]`: an image written onto the
 // blank disc in a drive.
 
 #include "cli/command.h"

@@ -148,7 +148,15 @@ void PrintTracks(const TCindervale& project, std::ostream& out) {
 
 // An audio image's tracks where a player finds them: each starts after the tracks before it
 // and its own gap, whichever files hold them.
+// "Title / Performer" as far as they are known; empty when neither is.
+std::string TitleAndPerformer(const std::string& title, const std::string& performer) {
+  if (performer.empty()) return Printable(title);
+  return (title.empty() ? std::string("(no title)") : Printable(title)) + " / " + Printable(performer);
+}
+
 void PrintAudioTracks(const TCindervale& project, std::ostream& out) {
+  if (const std::string album = TitleAndPerformer(project.FAlbumTitle, project.FAlbumPerformer); !album.empty())
+    out << "Album:           " << album << "\n";
   out << "Audio tracks:\n";
   const bool severalFiles = SheetDataFiles(project).size() > 1;
   int64_t position = 0;
@@ -165,6 +173,7 @@ void PrintAudioTracks(const TCindervale& project, std::ostream& out) {
     out << line;
     if (gap > 0) out << "  gap " << SectorsToMsf(gap);
     if (severalFiles) out << "  in " << Printable(std::filesystem::path(track.DataFile).filename().string());
+    if (const std::string text = TitleAndPerformer(track.Title, track.Performer); !text.empty()) out << "  " << text;
     out << "\n";
     position += length;
     playing += gap + length;

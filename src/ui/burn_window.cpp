@@ -25,6 +25,7 @@
 
 #include "core/burn/burn_image.h"
 #include "core/burn/write_speeds.h"
+#include "core/reader/cue_sheet.h"
 #include "core/drive/disc_info.h"
 #include "core/drive/media_monitor.h"
 #include "ui/app_globals.h"
@@ -47,6 +48,18 @@ QString BurnImageChoice(const QString& chosen) {
   if (file.suffix().toLower() != "bin") return chosen;
   const QString sheet = file.path() + "/" + file.completeBaseName() + ".cue";
   return QFileInfo(sheet).isFile() ? sheet : chosen;
+}
+
+bool DiscAtOnceByDefault(const QString& image) {
+  if (QFileInfo(image).suffix().toLower() != "cue") return false;
+  try {
+    std::vector<std::unique_ptr<TMyTrack>> tracks;
+    ReadCueSheet(ToEngine(image), tracks);
+    return std::any_of(tracks.begin(), tracks.end(), [](const auto& track) { return track->Mode == kModeAudio; });
+  } catch (const std::exception&) {
+    // The burn says what is wrong with the sheet.
+    return false;
+  }
 }
 
 QStringList SpeedListItems(int maxWriteSpeedKbps) {
@@ -84,6 +97,8 @@ TfrmBurn::TfrmBurn(const DriveWindowOptions& options, QWidget* parent, Transport
   // Typed text is read as it stands, not added to the list.
   ComboBox2->setInsertPolicy(QComboBox::NoInsert);
   CheckBox1 = new QCheckBox("Verify after burning", this);
+  CheckBox2 = new QCheckBox("Disc-At-Once (gaps as in the image, CD-TEXT)", this);
+  CheckBox2->setEnabled(false);
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
@@ -119,6 +134,7 @@ TfrmBurn::TfrmBurn(const DriveWindowOptions& options, QWidget* parent, Transport
   fields->addWidget(Label5, 1, 2);
   fields->addWidget(ComboBox2, 1, 3, 1, 2);
   fields->addWidget(CheckBox1, 2, 1, 1, 4);
+  fields->addWidget(CheckBox2, 3, 1, 1, 4);
   fields->setColumnStretch(1, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(Button4);
@@ -142,6 +158,7 @@ TfrmBurn::TfrmBurn(const DriveWindowOptions& options, QWidget* parent, Transport
   layout->addWidget(StatusBar1);
 
   connect(Button14, &QPushButton::clicked, this, &TfrmBurn::Button14Click);
+  connect(Edit1, &QLineEdit::textChanged, this, &TfrmBurn::Edit1Change);
   connect(Button4, &QPushButton::clicked, this, &TfrmBurn::Button4Click);
   connect(Button5, &QPushButton::clicked, this, &TfrmBurn::Button5Click);
   connect(Button1, &QPushButton::clicked, this, &TfrmBurn::Button1Click);
@@ -254,6 +271,12 @@ void TfrmBurn::Button14Click() {
   Edit1->setText(BurnImageChoice(chosen));
 }
 
+void TfrmBurn::Edit1Change() {
+  const QString image = Edit1->text();
+  CheckBox2->setEnabled(QFileInfo(image).suffix().toLower() == "cue");
+  CheckBox2->setChecked(DiscAtOnceByDefault(image));
+}
+
 void TfrmBurn::Button4Click() {
   const TDeviceEntry* drive = ChosenDrive(FDrives.get(), *ComboBox1);
   if (drive == nullptr || Running()) return;
@@ -298,6 +321,7 @@ void TfrmBurn::Button2Click() {
   AddLog(LogKind::Information, "Starting burning progress ...");
   BurnOptions options;
   options.verify = CheckBox1->isChecked();
+  options.discAtOnce = CheckBox2->isEnabled() && CheckBox2->isChecked();
   const std::string file = ToEngine(image);
   const bool burned =
       RunDriveOperation(*Button2, [&] { return FDrives && FDrives->BurnImage(file, Messages(), options); });
@@ -324,8 +348,12 @@ void TfrmBurn::Button6Click() {
 bool TfrmBurn::RunDriveOperation(QPushButton& start, const std::function<bool()>& work) {
   QWidget* const driveControls[] = {Button1, Button2, Button4, Button5, ComboBox1, ComboBox2, CheckBox1};
   for (QWidget* control : driveControls) control->setEnabled(false);
+  // The Disc-At-Once box is only for sheets: it comes back as it was.
+  const bool discAtOnceOffered = CheckBox2->isEnabled();
+  CheckBox2->setEnabled(false);
   const bool done = RunOperation(start, work);
   for (QWidget* control : driveControls) control->setEnabled(true);
+  CheckBox2->setEnabled(discAtOnceOffered);
   if (FRefreshPending && !Closed()) DeviceChanged();
   return done;
 }

@@ -45,6 +45,11 @@ QString BurnImageChoice(const QString& chosen);
 // speeds it can take from the highest down to "2x".
 QStringList SpeedListItems(int maxWriteSpeedKbps);
 
+// Whether the Disc-At-Once box starts ticked for an image: for a cue sheet with an audio
+// track, whose gaps and titles a person expects on the disc as the image has them; data is
+// written track at once.
+bool DiscAtOnceByDefault(const QString& image);
+
 // The write speed in x to ask for (0: the drive's fastest) when the speed box of the list
 // items shows text: an item's own speed; typed text naming a number of x, that number;
 // anything else, the fastest.
@@ -67,6 +72,7 @@ class TfrmBurn : public DriveRunDialog, public BurnLog {
   QLabel* Label5;  // Speed:
   QComboBox* ComboBox2;
   QCheckBox* CheckBox1;  // Verify after burning
+  QCheckBox* CheckBox2;  // Disc-At-Once: for cue sheets only
   QProgressBar* ProgressBar1;
   QPushButton* Button4;  // Load
   QPushButton* Button5;  // Eject
@@ -83,6 +89,7 @@ class TfrmBurn : public DriveRunDialog, public BurnLog {
 
   void ComboBox1Change();
   void Button14Click();  // Browse
+  void Edit1Change();    // the image named: the Disc-At-Once box follows it
   void Button4Click();   // Load
   void Button5Click();   // Eject
   void Button1Click();   // Quick Erase

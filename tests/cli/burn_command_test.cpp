@@ -184,6 +184,35 @@ TEST_F(CliBurnTest, ASheetAsARipperWritesItBurnsAndABrokenOneIsNamedByLine) {
       << refused.err;
 }
 
+TEST_F(CliBurnTest, ATitledGaplessSheetBurnsDiscAtOnceAndShowsItsTitlesOnTheDisc) {
+  std::string sound;
+  for (uint32_t i = 0; i < 400 * 2352; ++i) sound += static_cast<char>(i * 7 + i / 2352);
+  test::WriteFileBytes(At("album.bin"), sound);
+  const std::vector<std::string> lines = {
+      "TITLE \"Gapless\"", "PERFORMER \"The Band\"", "FILE \"album.bin\" BINARY", "  TRACK 01 AUDIO",
+      "    TITLE \"First\"", "    INDEX 01 00:00:00", "  TRACK 02 AUDIO", "    TITLE \"Second\"",
+      "    PERFORMER \"Guest\"", "    INDEX 01 00:03:00"};
+  std::string sheet;
+  for (const std::string& line : lines) sheet += line + "\r\n";
+  test::WriteFileBytes(At("album.cue"), sheet);
+  const CliResult info = RunCli({"info", At("album.cue")});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("Album:           Gapless / The Band"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("175 sectors  Second / Guest"), std::string::npos) << info.out;
+
+  const std::string disc = Blank("album.medium", "cd-r");
+  const CliResult burned = Burn(disc, At("album.cue"), {"--dao", "--verify"});
+  ASSERT_EQ(burned.status, 0) << burned.err;
+  EXPECT_TRUE(Says(burned, "Verify passed")) << burned.err;
+  EXPECT_EQ(ReadMediumFile(disc).tracks.at(1).start, 225u) << "no gap in front of the second track";
+
+  const CliResult shown = RunCli({"disc", "--emulated", disc, disc});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("Album:       Gapless / The Band"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("length 225, First\n"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("length 175, Second / Guest\n"), std::string::npos) << shown.out;
+}
+
 TEST_F(CliBurnTest, AnInterruptedBurnStopsAndUnlocksTheTray) {
   const std::string disc = Blank("slow.medium", "cd-r");
   Medium slow = ReadMediumFile(disc);

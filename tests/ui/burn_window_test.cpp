@@ -482,6 +482,39 @@ class BurnWindowTest : public QObject {
     Shoot(window, "after-burn");
   }
 
+  // An audio sheet ticks Disc-At-Once (gaps as the sheet has them: none here), a data image
+  // leaves it off and unticked.
+  void discAtOnceFollowsTheImage() {
+    Fixture f;
+    QVERIFY(WriteAll(f.At("disc.iso"), Pattern(100 * 2048)));
+    QVERIFY(WriteAll(f.At("songs.bin"), Pattern(300 * 2352)));
+    QVERIFY(WriteAll(f.At("songs.cue"), "FILE \"songs.bin\" BINARY\r\nTRACK 01 AUDIO\r\nTITLE \"One\"\r\n"
+                                        "INDEX 01 00:00:00\r\nTRACK 02 AUDIO\r\nINDEX 01 00:02:00\r\n"));
+    QVERIFY(WriteAll(f.At("data.bin"), Pattern(30 * 2352)));
+    QVERIFY(WriteAll(f.At("data.cue"), "FILE \"data.bin\" BINARY\r\nTRACK 01 MODE1/2352\r\nINDEX 01 00:00:00\r\n"));
+    QVERIFY(DiscAtOnceByDefault(f.At("songs.cue")));
+    QVERIFY(!DiscAtOnceByDefault(f.At("data.cue")));
+    QVERIFY(!DiscAtOnceByDefault(f.At("disc.iso")));
+
+    const std::string path = f.Blank("cdr.medium", MediumType::CdR);
+    TfrmBurn window(f.Options({path}));
+    window.Edit1->setText(f.At("disc.iso"));
+    QVERIFY(!window.CheckBox2->isEnabled() && !window.CheckBox2->isChecked());
+    window.Edit1->setText(f.At("data.cue"));
+    QVERIFY(window.CheckBox2->isEnabled() && !window.CheckBox2->isChecked());
+    window.Edit1->setText(f.At("songs.cue"));
+    QVERIFY(window.CheckBox2->isEnabled() && window.CheckBox2->isChecked());
+    window.Button2->click();
+    QCOMPARE(f.Boxes(), QStringList());
+    QCOMPARE(Log(window).last(), QString("I:Burning progress finished"));
+    QVERIFY(window.CheckBox2->isEnabled());
+    const Medium after = ReadMediumFile(path);
+    QCOMPARE(after.tracks.size(), std::size_t{2});
+    QCOMPARE(after.tracks[1].start, 150u);
+    QCOMPARE(after.tracks[1].pregap, 0u);
+    QVERIFY(!after.cdText.empty());
+  }
+
   void burnWithoutAnImageFileDoesNothing_data() {
     QTest::addColumn<QString>("image");
     QTest::newRow("empty box") << "";

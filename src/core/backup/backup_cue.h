@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "core/backup/backup_tracks.h"
+#include "core/drive/cd_text.h"
 
 namespace voluminar {
 
-// Lines end with CR LF; binName is the .bin file's name without its folder.
-std::string BackupCueText(const std::string& binName, const std::vector<BackupTrack>& tracks);
+// Lines end with CR LF; binName is the .bin file's name without its folder. The disc's CD-TEXT
+// becomes TITLE and PERFORMER lines (the disc's before FILE, a track's after its TRACK line),
+// control characters left out.
+std::string BackupCueText(const std::string& binName, const std::vector<BackupTrack>& tracks,
+                          const CdTextContent& text = {});
 
 }  // namespace voluminar

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "core/backup/backup_cue.h"
+#include "core/drive/disc_cd_text.h"
 #include "core/backup/filled_blocks.h"
 #include "core/backup/read_error_policy.h"
 #include "core/backup/sector_framing.h"
@@ -202,6 +203,7 @@ struct BackupRun {
   uint32_t lastLba = 0;
   bool dvd = false;
   std::vector<BackupTrack> tracks;
+  CdTextContent text;
 };
 
 // The image written (the .iso, or the cue sheet of a .bin); nullopt when a question was
@@ -227,7 +229,7 @@ std::optional<std::string> BackupCueBin(BackupRun& run, const std::string& fileN
   const std::string binName = WithExtension(fileName, ".bin");
   // Both files are finished before either replaces anything.
   OutputFile cue(WithExtension(fileName, ".cue"));
-  const std::string text = BackupCueText(std::filesystem::path(binName).filename().string(), run.tracks);
+  const std::string text = BackupCueText(std::filesystem::path(binName).filename().string(), run.tracks, run.text);
   cue.Write(text.data(), text.size());
   cue.Close();
   OutputFile bin(binName);
@@ -281,7 +283,7 @@ BackupKind ChooseBackupKind(int32_t discType, uint8_t discFormat, const std::vec
 bool BackupToFile(MmcContext& ctx, const TDeviceEntry& entry, const TDiscInfo& info, const std::string& fileName,
                   bool ignoreErrors) {
   Interaction& interaction = ctx.interaction;
-  BackupRun run{ctx, entry, ReadErrorPolicy(interaction, ignoreErrors), 0, false, {}};
+  BackupRun run{ctx, entry, ReadErrorPolicy(interaction, ignoreErrors), 0, false, {}, {}};
   try {
     if (!TestUnitReady(ctx, entry)) {
       interaction.Error("Device '" + DeviceDisplayName(entry) + "' not ready.");
@@ -301,6 +303,12 @@ bool BackupToFile(MmcContext& ctx, const TDeviceEntry& entry, const TDiscInfo& i
       return false;
     }
     const BackupKind kind = ChooseBackupKind(info.DiscType, discInformation[8], run.tracks, fileName);
+    if (!run.dvd) {
+      // Many drives do not give CD-TEXT: asked without a message.
+      SilentInteraction silent;
+      MmcContext quiet{ctx.transport, silent, ctx.pause};
+      run.text = ReadDiscCdText(quiet, entry);
+    }
     const std::optional<std::string> image =
         kind == BackupKind::Iso ? BackupIso(run, fileName) : BackupCueBin(run, fileName);
     interaction.Progress(0);

@@ -1,4 +1,6 @@
 #include "core/burn/burn_cue.h"
+#include "core/burn/burn_dao.h"
+#include "core/burn/burn_messages.h"
 
 #include <algorithm>
 #include <array>
@@ -112,6 +114,60 @@ bool LoadBurnCue(const std::string& cueFile, std::vector<TMyTrack>& tracks, uint
     return false;
   } catch (const std::exception& error) {
     // A sheet or data file that cannot be read.
+    interaction.Error(error.what());
+    return false;
+  }
+}
+
+namespace {
+
+DaoTrack DaoTrackOf(const voluminar::TMyTrack& read) {
+  DaoTrack track;
+  track.mode = BurnModeOf(read);
+  track.dataFile = read.DataFile;
+  track.fileOffset = read.FileOffset;
+  track.length = static_cast<uint32_t>(std::max(read.Length, 0));
+  track.gapInFile = static_cast<uint32_t>(std::max(read.Pregap, 0));
+  track.gapSilence = static_cast<uint32_t>(std::max(read.PregapNotInFile, 0));
+  return track;
+}
+
+// Fits the first track's gap to the blocks in front of it on every disc.
+void FitFirstGap(DaoTrack& first, const std::string& cueFile) {
+  if (first.Gap() > kFirstTrackGap)
+    throw CueSheetError("Operation aborted", "track 01's gap is " + std::to_string(first.Gap()) +
+                                                 " sectors; Disc-At-Once puts " + std::to_string(kFirstTrackGap) +
+                                                 " in front of the first track (" + cueFile + ")");
+  first.gapSilence = kFirstTrackGap - first.gapInFile;
+}
+
+}  // namespace
+
+bool LoadDaoCue(const std::string& cueFile, DaoSession& session, Interaction& interaction) {
+  session = {};
+  try {
+    std::vector<std::unique_ptr<voluminar::TMyTrack>> read;
+    CueAlbumTexts album;
+    ReadCueSheet(cueFile, read, &album);
+    session.text.album = {album.title, album.performer};
+    uint64_t total = kFirstTrackGap;
+    for (const auto& track : read) {
+      if (track->Session > 1) {
+        interaction.Error(kMultiSession);
+        return false;
+      }
+      session.tracks.push_back(DaoTrackOf(*track));
+      session.text.tracks.push_back({track->Title, track->Performer});
+      total += session.tracks.back().Gap() + session.tracks.back().length;
+    }
+    FitFirstGap(session.tracks.front(), cueFile);
+    if (total > std::numeric_limits<int32_t>::max())
+      throw CueSheetError("Operation aborted", "its tracks hold more sectors than any disc");
+    return true;
+  } catch (const CueSheetError& error) {
+    interaction.Error(RefusalText(error, cueFile));
+    return false;
+  } catch (const std::exception& error) {
     interaction.Error(error.what());
     return false;
   }

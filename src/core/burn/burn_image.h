@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/burn/burn_track.h"
+#include "core/drive/cd_text.h"
 #include "core/drive/mmc_commands.h"
 
 namespace voluminar {
@@ -19,6 +20,8 @@ struct BurnOptions {
   bool testWrite = false;  // the drive goes through the motions and records nothing
   bool verify = false;     // read the written tracks back and compare them with the image
   bool eject = true;       // open the tray at the end (after the verify)
+  // Disc-At-Once (a cue sheet only): gaps as the image has them and CD-TEXT; else track at once.
+  bool discAtOnce = false;
 };
 
 // Where a track landed on the disc, for the verify.
@@ -49,6 +52,11 @@ class Burner {
   bool WriteTrack(const std::string& dataFile, std::size_t trackIndex, uint64_t offset, uint32_t totalSectors,
                   bool testWrite);
 
+  // Writes a cue sheet's session Disc-At-Once (core/burn/burn_dao.h): write parameters in
+  // session-at-once mode, the cue sheet, the lead-in's CD-TEXT when the sheet has texts, then
+  // every block from the first track's gap to the lead-out. False after the box saying why.
+  bool WriteAtOnce(const std::string& fileName, bool testWrite);
+
   // Reads back every written track and compares it with its data file: what was written byte
   // for byte. False after logging the first block that differs or cannot be read.
   bool Verify();
@@ -66,6 +74,10 @@ class Burner {
   Gauge& bar_;
   // The tracks of a cue sheet, from the files it names.
   bool WriteCueSheet(const std::string& fileName, bool testWrite);
+  // Pieces of WriteAtOnce; lba moves on past the blocks written. False after the box.
+  bool WriteLeadInText(const TDeviceEntry& device, const std::vector<CdTextPack>& packs, int32_t& lba);
+  bool SendBlocks(const TDeviceEntry& device, int fd, const std::string& dataFile, uint64_t offset, uint32_t count,
+                  const burn::TrackWriteLayout& layout, int32_t& lba, uint64_t& done, uint64_t total);
 
   std::vector<WrittenTrack> written_;
   bool onDvd_ = false;  // as the disc check found the disc

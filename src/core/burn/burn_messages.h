@@ -40,6 +40,23 @@ inline std::string EraseRefusedMessage(const std::string& device, const std::str
   return "Can not erase the disc in " + device + ": " + cause + ".";
 }
 
+// Disc-At-Once refusals: each names the image or the drive and why.
+inline std::string DaoNeedsCueSheetMessage(const std::string& image) {
+  return "Can not burn '" + image + "' Disc-At-Once: only a cue sheet (.cue) with its data files is written that way.";
+}
+inline std::string DaoRefusedMessage(const std::string& device, const std::string& cause) {
+  return "The drive " + device + " does not write Disc-At-Once (session at once)" + (cause.empty() ? "" : ": " + cause) + ".";
+}
+inline std::string DaoOnDvdMessage(const std::string& device) {
+  return "Can not burn Disc-At-Once on the disc in " + device + ": Disc-At-Once writes CDs, and it holds a DVD.";
+}
+inline std::string CueSheetRefusedMessage(const std::string& device, const std::string& cause) {
+  return "The drive " + device + " refused the session's cue sheet" + (cause.empty() ? "" : ": " + cause) + ".";
+}
+inline std::string CannotReadAtipMessage(const std::string& device) {
+  return "Can not write CD-TEXT with the disc in " + device + ": the drive does not say where its lead-in starts (ATIP).";
+}
+
 inline std::string CannotOpenDriveMessage(const std::string& device) { return "Can not open drive " + device; }
 
 // trackNumber counts from 1 in the image's track list.

@@ -101,7 +101,7 @@ bool Burner::BurnImage(const std::string& fileName, const BurnOptions& options) 
   writingBegan_ = false;
   bool done = false;
   try {
-    done = WriteImageFile(fileName, options.testWrite);
+    done = options.discAtOnce ? WriteAtOnce(fileName, options.testWrite) : WriteImageFile(fileName, options.testWrite);
     // A test write recorded nothing to compare.
     if (done && options.verify && !options.testWrite) done = Verify();
   } catch (const std::exception& failure) {

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "core/drive/byte_order.h"
+#include "core/drive/cd_text.h"
 #include "core/drive/emulated_cd_sectors.h"
 #include "core/drive/emulated_disc.h"
 #include "core/drive/emulated_replies.h"
+#include "core/drive/emulated_sao.h"
 #include "core/drive/medium_file.h"
 #include "core/platform/file_io.h"
 #include "core/writer/edc_ecc.h"
@@ -93,7 +95,7 @@ uint16_t Cdb16(const ScsiCommand& c, int at) { return ReadBigEndian16(c.cdb.data
 bool NeedsDisc(uint8_t opcode) {
   switch (opcode) {
     case 0x00: case 0x25: case 0x28: case 0x2A: case 0x35: case 0x43: case 0x51:
-    case 0x52: case 0x5B: case 0xA1: case 0xAD: case 0xBE:
+    case 0x52: case 0x5B: case 0x5D: case 0xA1: case 0xAD: case 0xBE:
       return true;
     default:
       return false;
@@ -168,6 +170,17 @@ bool CloseOn(Medium& m, uint8_t function, uint32_t number) {
   }
 }
 
+// The lead-in of an 80-minute blank starts here (97:26:66), as the ATIP says.
+constexpr int32_t kLeadInStart = -11634;
+
+// A Disc-At-Once session being written: its cue sheet, the next block the host must send,
+// and the CD-TEXT packs the lead-in brought, each once.
+struct SaoRun {
+  SaoLayout layout;
+  int32_t next = 0;
+  std::vector<std::array<uint8_t, 18>> packs;
+};
+
 }  // namespace
 
 // Blocks a run of writes may add to the open track before the medium file says so: a reader
@@ -213,6 +226,7 @@ struct EmulatedDrive::State {
   std::optional<CheckCondition> pendingSense;
   std::map<std::string, std::unique_ptr<FileDescriptor>> readers;
   std::optional<Simulation> simulation;  // while the write parameters say test write
+  std::optional<SaoRun> sao;             // from SEND CUE SHEET to the session's end
   Medium seen;                           // what Seen() last put together
   // The recording file, open across the writes of a track rather than once per request.
   std::string recordingPath;
@@ -405,6 +419,10 @@ struct EmulatedDrive::State {
   uint32_t Read10(const ScsiCommand& command, uint8_t* buffer, uint32_t length);
   uint32_t ReadCd(const ScsiCommand& command, uint8_t* buffer, uint32_t length);
   uint32_t Write10(const ScsiCommand& command, const uint8_t* buffer, uint32_t length);
+  void SendCueSheet(const ScsiCommand& command, const uint8_t* buffer, uint32_t length);
+  uint32_t WriteSao(const ScsiCommand& command, const uint8_t* buffer, uint32_t length);
+  void RecordSao(int32_t lba, uint32_t count, std::size_t blockLength, const uint8_t* buffer);
+  void FinishSao();
   void Close(const ScsiCommand& command);
   void Blank(const ScsiCommand& command);
   void StartStop(const ScsiCommand& command);
@@ -493,9 +511,119 @@ uint32_t EmulatedDrive::State::ReadCd(const ScsiCommand& command, uint8_t* buffe
   return done;
 }
 
+void EmulatedDrive::State::SendCueSheet(const ScsiCommand& command, const uint8_t* buffer, uint32_t length) {
+  const Medium& m = Seen();
+  if (m.drive != DriveModel::Recorder) throw sense::kInvalidOpcode;
+  if (IsPressed(m.type)) throw sense::kCannotWriteMedium;
+  if (!IsCd(m.type)) throw sense::kIncompatibleMedium;
+  if (WriteProtected(path)) throw sense::kWriteProtected;
+  // Disc-At-Once is asked for by the write parameters, on a blank disc here.
+  if (m.write.writeType != 2 || !m.tracks.empty()) throw sense::kSequenceError;
+  const uint32_t listLength = (uint32_t{command.cdb[6]} << 16) | Cdb16(command, 7);
+  if (listLength > length) throw sense::kInvalidField;
+  SaoRun run{ParseSaoCueSheet(buffer, listLength), 0, {}};
+  if (run.layout.LeadOutLba() > static_cast<int64_t>(m.capacity)) throw sense::kOutOfRange;
+  run.next = run.layout.LeadInHasText() ? kLeadInStart : run.layout.FirstTrackLba();
+  sao = std::move(run);
+}
+
+uint32_t EmulatedDrive::State::WriteSao(const ScsiCommand& command, const uint8_t* buffer, uint32_t length) {
+  SaoRun& run = *sao;
+  const auto lba = static_cast<int32_t>(Cdb32(command, 2));
+  const uint32_t count = Cdb16(command, 7);
+  if (lba != run.next) throw sense::kInvalidWriteAddress;
+  if (count == 0) return 0;
+  const bool leadIn = lba < run.layout.FirstTrackLba();
+  const SaoArea& area = leadIn ? run.layout.areas.front() : run.layout.AreaOf(lba);
+  const std::size_t blockLength = leadIn ? kSaoLeadInTextBytes : SaoBlockLength(area.dataForm);
+  const int64_t end = int64_t{lba} + count;
+  // One WRITE stays in blocks of one size: the lead-in, or areas whose data form matches.
+  if (end > (leadIn ? run.layout.FirstTrackLba() : run.layout.LeadOutLba())) throw sense::kInvalidWriteAddress;
+  if (!leadIn && SaoBlockLength(run.layout.AreaOf(static_cast<int32_t>(end - 1)).dataForm) != blockLength)
+    throw sense::kInvalidField;
+  if (static_cast<uint64_t>(count) * blockLength > length) throw sense::kInvalidField;
+  if (leadIn) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const auto packs = PacksOfSubchannel(std::span<const uint8_t, kSubchannelBytes>(buffer + i * blockLength, kSubchannelBytes));
+      for (const CdTextPack& pack : packs)
+        if (std::find(run.packs.begin(), run.packs.end(), pack) == run.packs.end() && run.packs.size() < kMaxMediumCdTextPacks)
+          run.packs.push_back(pack);
+    }
+  } else if (!simulation && end > 0) {
+    // The first track's pregap lies in the lead-in's area of the disc: nothing keeps it.
+    const int32_t skipped = std::max(0, -lba);
+    RecordSao(lba + skipped, count - static_cast<uint32_t>(skipped), blockLength,
+              buffer + static_cast<std::size_t>(skipped) * blockLength);
+  }
+  run.next = static_cast<int32_t>(end);
+  return static_cast<uint32_t>(count * blockLength);
+}
+
+// Puts blocks of the session's tracks (their pregaps included) into the recording file, block
+// lba at lba whole sectors, starting each track as its first block comes.
+void EmulatedDrive::State::RecordSao(int32_t lba, uint32_t count, std::size_t blockLength, const uint8_t* buffer) {
+  const SaoLayout& layout = sao->layout;
+  const std::string file = ResolveDataFile(path, RecordingFileName());
+  const bool fresh = medium.tracks.empty();
+  if (fresh) readers.erase(file);
+  const int out = Recording(file, fresh);
+  if (out < 0) {
+    const int error = errno;
+    recording.reset();
+    throw RecordingFailure(error);
+  }
+  std::vector<uint8_t> sectors(static_cast<std::size_t>(count) * 2352);
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto block = static_cast<uint32_t>(lba) + i;
+    const SaoArea& area = layout.AreaOf(static_cast<int32_t>(block));
+    if (medium.tracks.empty() || medium.tracks.back().number != area.track) {
+      if (!medium.tracks.empty()) medium.tracks.back().open = false;
+      MediumTrack track;
+      track.number = area.track;
+      track.mode = area.dataForm == kSaoAudio ? SectorMode::Audio : area.dataForm == kSaoMode1 ? SectorMode::Mode1 : SectorMode::Mode2;
+      track.start = static_cast<uint32_t>(layout.TrackStart(area.track));
+      track.pregap = area.track == 1 ? 0 : track.start - static_cast<uint32_t>(layout.TrackFirstBlock(area.track));
+      track.open = true;
+      track.dataFile = RecordingFileName();
+      track.sectorSize = 2352;
+      track.offset = uint64_t{track.start} * track.sectorSize;
+      medium.tracks.push_back(track);
+      medium.status = DiscStatus::Appendable;
+      Save();
+    }
+    MakeWrittenSector(SaoBlockType(area.dataForm), medium.write.subHeader, buffer + i * blockLength, block,
+                      sectors.data() + std::size_t{i} * 2352);
+    MediumTrack& track = medium.tracks.back();
+    if (block >= track.start) track.length = block + 1 - track.start;
+  }
+  if (!WriteAllAt(out, uint64_t{static_cast<uint32_t>(lba)} * 2352, sectors.data(), sectors.size())) {
+    const int error = errno;
+    recording.reset();
+    throw RecordingFailure(error);
+  }
+  ahead.Drop();
+}
+
+// The host has sent the whole session: the drive writes the lead-in and lead-out and closes it.
+void EmulatedDrive::State::FinishSao() {
+  if (!sao || sao->next != sao->layout.LeadOutLba()) return;
+  if (simulation) {
+    sao.reset();
+    RestartSimulation();
+    return;
+  }
+  for (MediumTrack& track : medium.tracks) track.open = false;
+  medium.closedSessions = medium.tracks.empty() ? 0 : medium.tracks.back().session;
+  medium.status = medium.write.multiSession == 3 ? DiscStatus::Appendable : DiscStatus::Complete;
+  medium.cdText = std::move(sao->packs);
+  sao.reset();
+  Save();
+}
+
 uint32_t EmulatedDrive::State::Write10(const ScsiCommand& command, const uint8_t* buffer, uint32_t length) {
   const Medium& m = Seen();
   if (m.drive != DriveModel::Recorder) throw sense::kInvalidOpcode;
+  if (sao) return WriteSao(command, buffer, length);
   if (IsPressed(m.type)) throw sense::kCannotWriteMedium;
   if (WriteProtected(path)) throw sense::kWriteProtected;
   if (m.status == DiscStatus::Complete) throw sense::kInvalidWriteAddress;
@@ -633,8 +761,10 @@ void EmulatedDrive::State::Blank(const ScsiCommand& command) {
   readers.clear();
   recording.reset();
   medium.tracks.clear();
+  medium.cdText.clear();
   medium.closedSessions = 0;
   medium.status = DiscStatus::Empty;
+  sao.reset();
   RestartSimulation();
   Save();
 }
@@ -646,7 +776,8 @@ void EmulatedDrive::State::StartStop(const ScsiCommand& command) {
   if (!start && medium.locked) throw sense::kRemovalPrevented;
   if (medium.trayOpen == !start) return;
   medium.trayOpen = !start;
-  // The disc leaves: so does what a test write went through on it.
+  // The disc leaves: so does what a test write went through on it, and a session half sent.
+  sao.reset();
   RestartSimulation();
   Save();
 }
@@ -700,7 +831,9 @@ uint32_t EmulatedDrive::State::Dispatch(const ScsiCommand& command, uint8_t* buf
     case 0x25: return Give(CapacityReply(Seen()), 8, buffer, length);
     case 0x28: return Read10(command, buffer, length);
     case 0x2A: return Write10(command, buffer, length);
-    case 0x35: return 0;  // SYNCHRONIZE CACHE: the pending blocks and the medium file went out above
+    case 0x35:  // SYNCHRONIZE CACHE: the pending blocks and the medium file went out above
+      FinishSao();
+      return 0;
     case 0x43: {          // READ TOC/PMA/ATIP
       uint8_t format = command.cdb[2] & 0x0F;
       // Drives of the ATAPI era still take the format in the top bits of byte 9.
@@ -741,6 +874,7 @@ uint32_t EmulatedDrive::State::Dispatch(const ScsiCommand& command, uint8_t* buf
     case 0x5A:  // MODE SENSE(10)
       return Give(ModeSenseReply(Seen(), command.cdb[2] & 0x3F, command.cdb[2] >> 6), Cdb16(command, 7), buffer, length);
     case 0x5B: Close(command); return 0;
+    case 0x5D: SendCueSheet(command, buffer, length); return 0;
     case 0xA1: Blank(command); return 0;
     case 0xAD:  // READ DVD STRUCTURE
       if (command.cdb[6] != 0) throw sense::kInvalidField;

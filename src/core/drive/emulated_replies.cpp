@@ -137,6 +137,15 @@ Reply AtipReply(const Medium& medium) {
   return reply;
 }
 
+// The lead-in's CD-TEXT packs; only the header when the disc has none.
+Reply CdTextReply(const Medium& medium) {
+  if (!IsCd(medium.type)) throw sense::kInvalidField;
+  Reply reply(4, 0);
+  for (const auto& pack : medium.cdText) reply.insert(reply.end(), pack.begin(), pack.end());
+  SetLength16(reply);
+  return reply;
+}
+
 // Feature descriptors of GET CONFIGURATION, each with whether it is current.
 struct Feature {
   uint16_t code;
@@ -297,6 +306,7 @@ Reply TocReply(const Medium& medium, uint8_t format, bool msf, uint8_t startTrac
     case 1: return SessionToc(medium, msf);
     case 2: return FullToc(medium);
     case 4: return AtipReply(medium);
+    case 5: return CdTextReply(medium);
     default: throw sense::kInvalidField;
   }
 }
@@ -474,6 +484,7 @@ WriteParameters ParseModeSelect(const Medium& medium, const uint8_t* list, std::
     if (size >= 52) std::memcpy(page.subHeader, p + 48, 4);
     if (page.writeType > 2 || page.multiSession == 2 || CdWriteBlockLength(page.dataBlockType) == 0)
       throw sense::kInvalidParameter;
+    if (page.writeType == 2 && (!medium.sessionAtOnce || !IsCd(medium.type))) throw sense::kInvalidParameter;
     at += size;
   }
   return page;

@@ -46,7 +46,7 @@ Reply InquiryReply(const Medium& medium);
 // GET CONFIGURATION with its RT field and starting feature number.
 Reply ConfigurationReply(const Medium& medium, uint8_t requestType, uint16_t startFeature);
 Reply DiscInformationReply(const Medium& medium);
-// READ TOC formats 0, 1, 2 and 4. Throws CheckCondition.
+// READ TOC formats 0, 1, 2, 4 and 5 (CD-TEXT). Throws CheckCondition.
 Reply TocReply(const Medium& medium, uint8_t format, bool msf, uint8_t startTrack);
 // READ TRACK INFORMATION by address type (0 LBA, 1 track, 2 session). Throws CheckCondition.
 Reply TrackInformationReply(const Medium& medium, uint8_t addressType, uint32_t address);

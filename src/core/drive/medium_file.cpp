@@ -289,6 +289,18 @@ std::string Hex(uint8_t value) {
   return std::string{digits[value >> 4], digits[value & 15]};
 }
 
+// 36 hex digits.
+std::array<uint8_t, 18> ParseCdTextPack(Words& words) {
+  const std::string& hex = words.Take("CD-TEXT pack");
+  std::array<uint8_t, 18> pack{};
+  if (hex.size() != pack.size() * 2) Fail(words.Line(), "a CD-TEXT pack is 36 hex digits");
+  for (std::size_t i = 0; i < pack.size(); ++i) {
+    const auto [end, error] = std::from_chars(hex.data() + 2 * i, hex.data() + 2 * i + 2, pack[i], 16);
+    if (error != std::errc() || end != hex.data() + 2 * i + 2) Fail(words.Line(), "a CD-TEXT pack is 36 hex digits");
+  }
+  return pack;
+}
+
 }  // namespace
 
 Medium ParseMedium(std::string_view text) {
@@ -343,6 +355,11 @@ Medium ParseMedium(std::string_view text) {
       medium.tracks.push_back(ParseTrack(words));
     } else if (key == "fault") {
       ParseFault(words, medium.faults);
+    } else if (key == "session-at-once") {
+      medium.sessionAtOnce = words.YesNo("session-at-once");
+    } else if (key == "cd-text") {
+      if (medium.cdText.size() >= kMaxMediumCdTextPacks) Fail(lineNumber, "more CD-TEXT packs than a lead-in holds");
+      medium.cdText.push_back(ParseCdTextPack(words));
     } else {
       Fail(lineNumber, "unknown setting \"" + key + "\"");
     }
@@ -378,6 +395,12 @@ std::string FormatMedium(const Medium& medium) {
     out += " length " + std::to_string(track.length) + " file " + Quote(track.dataFile) + " offset " +
            std::to_string(track.offset) + " sector " + std::to_string(track.sectorSize);
     if (track.open) out += " open";
+    out += "\n";
+  }
+  if (!medium.sessionAtOnce) out += "session-at-once no\n";
+  for (const auto& pack : medium.cdText) {
+    out += "cd-text ";
+    for (const uint8_t byte : pack) out += Hex(byte);
     out += "\n";
   }
   const MediumFaults& faults = medium.faults;

@@ -15,6 +15,8 @@
 //   write-parameters type 1 test-write 0 track-mode 4 block-type 8 multi-session 3 session-format 0 pause 150 sub-header 0 0 8 0
 //   track 1 session 1 mode1 start 0 length 1705 file disc.iso offset 0 sector 2048
 //   track 2 session 1 audio start 1855 pregap 150 length 4000 file disc.bin offset 4363200 sector 2352 open
+//   session-at-once no             # the recorder does not write Disc-At-Once (write type 2)
+//   cd-text 8000000041...          # one CD-TEXT pack of the lead-in, 18 bytes in hex
 //   fault not-ready 3              # the next 3 medium commands answer "not ready"; or: always
 //   fault unreadable 100 120       # blocks 100..120 fail to read (3/11/00)
 //   fault unwritable 500 500       # block 500 fails to write (3/0C/00)
@@ -26,6 +28,7 @@
 // header) or 2352 (raw, as CDs written here are kept). Blocks of a `pregap` lie in front of
 // `start` in the same file. Only the last track may be `open` (being written).
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -96,6 +99,10 @@ struct Medium {
   uint16_t writeSpeed = 0;  // kB/s; 0 the fastest
   WriteParameters write;
   std::vector<MediumTrack> tracks;
+  // The CD-TEXT packs a Disc-At-Once burn put in the lead-in, in the order written.
+  std::vector<std::array<uint8_t, 18>> cdText;
+  // Whether the recorder offers Disc-At-Once (write type 2); some older ones do not.
+  bool sessionAtOnce = true;
   MediumFaults faults;
 };
 
@@ -109,6 +116,7 @@ class MediumFileError : public std::runtime_error {
 constexpr std::size_t kMaxMediumFileBytes = 1 << 20;
 constexpr std::size_t kMaxMediumTracks = 99;
 constexpr std::size_t kMaxFaultEntries = 1024;
+constexpr std::size_t kMaxMediumCdTextPacks = 256;
 constexpr uint32_t kMaxMediumBlocks = 0x7FFFFFFF;
 // The largest byte offset of a track's data: far beyond any file, and low enough that an
 // offset plus every block a disc can hold stays a valid file position.

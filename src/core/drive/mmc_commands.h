@@ -45,6 +45,7 @@ constexpr std::size_t kModePage2ALength = 440;
 constexpr std::size_t kDvdStructureLength = 21;
 constexpr std::size_t kTocLength = 804;      // formats 0, 1 and 2
 constexpr std::size_t kAtipLength = 32;      // format 4
+constexpr std::size_t kCdTextTocLength = 4 + 256 * 18;  // format 5: the header and a block of packs
 constexpr uint32_t kUserDataBlock = 2048;
 
 // Disc-type index (into DiscTypeNames) of a current profile; -1 for a profile not in the table.
@@ -73,7 +74,7 @@ int GetProfile(MmcContext& ctx, const TDeviceEntry& entry);
 // 150-frame offset, or block numbers. The minute byte ends at 255, about 2.3 GB: DVDs need LBA.
 enum class TocAddressing : uint8_t { Msf, Lba };
 // The TOC: format 0 (tracks), 1 (sessions), 2 (full TOC) in an 804-byte buffer, 4 (ATIP) in a
-// 32-byte one.
+// 32-byte one, 5 (CD-TEXT) in one of kCdTextTocLength.
 bool ReadTOC(MmcContext& ctx, const TDeviceEntry& entry, std::span<uint8_t> reply, uint8_t format,
              TocAddressing addressing = TocAddressing::Msf);
 bool ReadTrackInformation(MmcContext& ctx, const TDeviceEntry& entry, uint32_t track,
@@ -125,6 +126,9 @@ bool SyncCache(MmcContext& ctx, const TDeviceEntry& entry, bool immediate, uint3
                uint16_t blockCount);
 // Closes a track (closeSession false) or the session, then waits until the drive is ready again.
 bool CloseSession(MmcContext& ctx, const TDeviceEntry& entry, bool closeSession, uint16_t track);
+// Disc-At-Once: the session's cue sheet (8-byte entries). False when the drive refused it,
+// ctx.last saying why; nothing is shown.
+bool SendCueSheet(MmcContext& ctx, const TDeviceEntry& entry, std::span<const uint8_t> sheet);
 bool BlankDisc(MmcContext& ctx, const TDeviceEntry& entry, uint32_t startAddress, uint8_t blankingType);
 // Write speed in x; 0 = the drive's maximum. The read speed is always the maximum.
 bool SetSpeed(MmcContext& ctx, const TDeviceEntry& entry, int speed);

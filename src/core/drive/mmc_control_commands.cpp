@@ -39,6 +39,17 @@ bool SyncCache(MmcContext& ctx, const TDeviceEntry& entry, bool immediate, uint3
   return true;
 }
 
+bool SendCueSheet(MmcContext& ctx, const TDeviceEntry& entry, std::span<const uint8_t> sheet) {
+  ScsiCommand command = Command(10, {0x5D}, DataDirection::ToDrive, 60);
+  const auto length = static_cast<uint32_t>(sheet.size());
+  command.cdb[6] = static_cast<uint8_t>(length >> 16);
+  WriteBigEndian16(&command.cdb[7], static_cast<uint16_t>(length));
+  // The drive only reads from it.
+  command.buffer = length > 0 ? const_cast<uint8_t*>(sheet.data()) : nullptr;
+  command.transferLength = length;
+  return SenseSucceeded(ctx, Run(ctx, entry, command), "") && ctx.last.status == 0;
+}
+
 namespace {
 
 constexpr uint32_t kCloseTimeoutSeconds = 360;

@@ -81,7 +81,7 @@ int GetProfile(MmcContext& ctx, const TDeviceEntry& entry) {
 
 bool ReadTOC(MmcContext& ctx, const TDeviceEntry& entry, std::span<uint8_t> reply, uint8_t format,
              TocAddressing addressing) {
-  const uint32_t length = format == 4 ? kAtipLength : kTocLength;
+  const uint32_t length = format == 4 ? kAtipLength : format == 5 ? kCdTextTocLength : kTocLength;
   const uint8_t msfBit = addressing == TocAddressing::Msf ? 0x02 : 0x00;
   ScsiCommand command = Command(10, {0x43, msfBit, format}, DataDirection::FromDrive, 5);
   WriteBigEndian16(&command.cdb[7], static_cast<uint16_t>(length));

@@ -148,6 +148,21 @@ int ParseCueLine(const std::string& line, std::string& arg1, std::string& arg2, 
   return kCueInvalid;
 }
 
+std::optional<CueTextLine> ReadCueTextLine(const std::string& line) {
+  const std::string trimmed = TrimmedLine(line);
+  const std::size_t blank = trimmed.find_first_of(kBlanks);
+  std::string command = trimmed.substr(0, blank);
+  std::transform(command.begin(), command.end(), command.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  if (command != "TITLE" && command != "PERFORMER") return std::nullopt;
+  if (blank == std::string::npos) return CueTextLine{command, {}};
+  const std::string rest = TrimmedLine(trimmed.substr(blank));
+  const std::size_t open = rest.find('"');
+  const std::size_t close = rest.rfind('"');
+  if (open != std::string::npos && close > open) return CueTextLine{command, rest.substr(open + 1, close - open - 1)};
+  return CueTextLine{command, rest};
+}
+
 std::string CueFileName(const std::string& line) {
   std::string upper = AsciiUpper(line);
   std::replace(upper.begin(), upper.end(), '"', ' ');

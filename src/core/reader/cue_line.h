@@ -31,6 +31,14 @@ enum CueLineKind : int {
 int ParseCueLine(const std::string& line, std::string& arg1, std::string& arg2, std::string& arg3,
                  std::string& arg4, const std::string& folder, Interaction& interaction);
 
+// The text of a TITLE or PERFORMER line, its case kept: between its quotes (the first and the
+// last one on the line), else the words after the command. Nothing for another line.
+struct CueTextLine {
+  std::string command;  // TITLE or PERFORMER
+  std::string text;
+};
+std::optional<CueTextLine> ReadCueTextLine(const std::string& line);
+
 // The data file's name of a FILE line as the sheet writes it; empty for another line.
 std::string CueFileName(const std::string& line);
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -137,6 +138,8 @@ struct SheetTrack {
   bool pregap = false;
   int64_t pregapSectors = 0;
   bool postgap = false;
+  std::string title;
+  std::string performer;
   const SheetIndex* Start() const {
     for (const SheetIndex& index : indexes)
       if (index.number == 1) return &index;
@@ -159,7 +162,7 @@ class SheetReader {
     for (const SheetLine& line : lines_) {
       const int kind = ParseCueLine(line.text, args_.a1, args_.a2, args_.a3, args_.a4, folder_, kept_);
       switch (kind) {
-        case kCueSkipped: break;
+        case kCueSkipped: Text(line); break;
         case kCueFile: files_.push_back({args_.a1}); break;
         case kCueRem: Session(line, out); break;
         case kCueTrack: Track(line, out); break;
@@ -177,6 +180,7 @@ class SheetReader {
   }
 
   const std::string& FirstDataFile() const { return files_[tracks_.front().Start()->file].path; }
+  const CueAlbumTexts& Album() const { return album_; }
 
  private:
   SheetTrack* Current() { return tracks_.empty() ? nullptr : &tracks_.back(); }
@@ -206,7 +210,17 @@ class SheetReader {
     }
     Close(out);
     if (session_ == 0) session_ = 1;
-    tracks_.push_back({*n, CueTrackMode(args_.a2), line, {}, false, false});
+    tracks_.push_back({*n, CueTrackMode(args_.a2), line, {}, false, 0, false, {}, {}});
+  }
+
+  // A text line belongs to the track above it, or to the disc before the first track.
+  void Text(const SheetLine& line) {
+    const std::optional<CueTextLine> text = ReadCueTextLine(line.text);
+    if (!text) return;
+    SheetTrack* track = Current();
+    std::string& title = track ? track->title : album_.title;
+    std::string& performer = track ? track->performer : album_.performer;
+    (text->command == "TITLE" ? title : performer) = text->text;
   }
 
   void Index(const SheetLine& line) {
@@ -254,6 +268,8 @@ class SheetReader {
     if (const SheetIndex& gap = track.indexes.front(); gap.number == 0 && gap.file == start->file)
       record->Pregap = static_cast<int32_t>(start->time.Sectors() - gap.time.Sectors());
     record->PregapNotInFile = static_cast<int32_t>(track.pregapSectors);
+    record->Title = track.title;
+    record->Performer = track.performer;
     out.push_back(std::move(record));
   }
 
@@ -330,6 +346,7 @@ class SheetReader {
   CueArgs args_;
   std::vector<SheetFile> files_;
   std::vector<SheetTrack> tracks_;
+  CueAlbumTexts album_;
   int session_ = 0;
   std::size_t first_ = 0;
 };
@@ -394,7 +411,8 @@ std::string CueSheetError::Explanation() const {
   return message_ == kAborted ? where_ : where_ + ": " + message_;
 }
 
-std::string ReadCueSheet(const std::string& cueFile, std::vector<std::unique_ptr<TMyTrack>>& tracks) {
+std::string ReadCueSheet(const std::string& cueFile, std::vector<std::unique_ptr<TMyTrack>>& tracks,
+                         CueAlbumTexts* album) {
   std::vector<std::string> text;
   if (!ReadCueLines(cueFile, text))
     throw CueSheetError(kAborted, "the sheet is larger than " + std::to_string(kMaxCueSheetBytes >> 20) +
@@ -409,12 +427,16 @@ std::string ReadCueSheet(const std::string& cueFile, std::vector<std::unique_ptr
                                       ": the sheet is UTF-16 text (it begins with a byte-order mark); sheets are read as 8-bit text");
   SheetReader reader(lines, CueFolder(cueFile));
   reader.Read(tracks);
+  if (album) *album = reader.Album();
   return reader.FirstDataFile();
 }
 
 bool TCindervale::OpenCueSheet(const std::string& cueFile) {
   try {
-    FDataFile = IsTocFileName(cueFile) ? ReadTocFile(cueFile, FTracks) : ReadCueSheet(cueFile, FTracks);
+    CueAlbumTexts album;
+    FDataFile = IsTocFileName(cueFile) ? ReadTocFile(cueFile, FTracks) : ReadCueSheet(cueFile, FTracks, &album);
+    FAlbumTitle = album.title;
+    FAlbumPerformer = album.performer;
     return true;
   } catch (const std::exception& error) {
     // A refused sheet, a time that is not a number, or a file that cannot be read.

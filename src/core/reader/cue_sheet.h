@@ -35,10 +35,18 @@ class CueSheetError : public std::runtime_error {
   std::string missingFile_;
 };
 
+// The disc's own TITLE and PERFORMER, those in front of the first TRACK line.
+struct CueAlbumTexts {
+  std::string title;
+  std::string performer;
+};
+
 // Reads a cue sheet: appends one track for each TRACK line to tracks (DataFile the data file
-// that holds it; a refusal leaves those read so far) and returns the data file of the first
-// track. Throws CueSheetError, or std::exception when the sheet cannot be read at all.
-std::string ReadCueSheet(const std::string& cueFile, std::vector<std::unique_ptr<TMyTrack>>& tracks);
+// that holds it, Title and Performer its text lines; a refusal leaves those read so far) and
+// returns the data file of the first track. album, when given, gets the disc's texts. Throws
+// CueSheetError, or std::exception when the sheet cannot be read at all.
+std::string ReadCueSheet(const std::string& cueFile, std::vector<std::unique_ptr<TMyTrack>>& tracks,
+                         CueAlbumTexts* album = nullptr);
 
 // The sheet's lines, split at CR, LF or CR LF, untrimmed. False, without reading, when the
 // file holds more than kMaxCueSheetBytes. Throws std::system_error when it cannot be read.

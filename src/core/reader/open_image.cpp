@@ -172,6 +172,8 @@ bool TCindervale::OpenImage(const std::string& fileName) {
                     : extension == ".nrg" ? kSourceNrg
                                           : kSourceOther;
     FTracks.clear();
+    FAlbumTitle.clear();
+    FAlbumPerformer.clear();
     SectorGeometry geometry;
     std::optional<NrgLayout> nrg;
     FSessionStart = 0;
@@ -188,7 +190,10 @@ bool TCindervale::OpenImage(const std::string& fileName) {
       if (!cue.empty() && extension == ".bin") {
         // The .bin is the image whatever becomes of its sheet: one that cannot be used is left aside.
         try {
-          FDataFile = ReadCueSheet(cue, FTracks);
+          CueAlbumTexts album;
+          FDataFile = ReadCueSheet(cue, FTracks, &album);
+          FAlbumTitle = album.title;
+          FAlbumPerformer = album.performer;
         } catch (const std::exception& refused) {
           const auto* sheetError = dynamic_cast<const CueSheetError*>(&refused);
           interaction_.Warning("The cue sheet '" + cue + "' beside '" + fileName + "' is not used: " +

@@ -162,5 +162,22 @@ TEST(BackupCueTest, TracksAtTheirTocTimesLessTwoSeconds) {
             "   TRACK 10 MODE2/2352\r\n      INDEX 01 02:00:00\r\n");
 }
 
+// Texts come from the disc: a line break or a control character in one would make lines of
+// its own in the sheet.
+TEST(BackupCueTest, CdTextBecomesTextLinesOfTheDiscAndItsTracks) {
+  std::vector<BackupTrack> tracks(2);
+  tracks[0] = {.number = 1, .tocStart = 0, .audio = true};
+  tracks[1] = {.number = 2, .tocStart = 300, .audio = true};
+  CdTextContent text;
+  text.album = {"Album", "Band\r\nFILE \"x\" BINARY"};
+  text.firstTrack = 2;
+  text.tracks = {{"Second", ""}};
+  EXPECT_EQ(BackupCueText("disc.bin", tracks, text),
+            "TITLE \"Album\"\r\nPERFORMER \"BandFILE \"x\" BINARY\"\r\n"
+            "FILE \"disc.bin\" BINARY\r\nREM SESSION 01\r\n"
+            "   TRACK 01 AUDIO\r\n      INDEX 01 00:00:00\r\n"
+            "   TRACK 02 AUDIO\r\n      TITLE \"Second\"\r\n      INDEX 01 00:04:00\r\n");
+}
+
 }  // namespace
 }  // namespace voluminar::test

@@ -51,6 +51,8 @@ Medium EveryField() {
   m.faults.unwritable = {{11860, 11861}};
   m.faults.refusedOpcodes = {0x52, 0xBE};
   m.faults.delayMs = 25;
+  m.sessionAtOnce = false;
+  m.cdText = {{0x80, 0, 0, 0, 'A', 'l', 'b', 'u', 'm', 0, 0, 0, 0, 0, 0, 0, 0x12, 0xFE}, {0x8F}};
   return m;
 }
 
@@ -64,6 +66,8 @@ TEST(MediumFile, EveryFieldReadsBackAsWritten) {
   EXPECT_EQ(back.faults.refusedOpcodes, (std::vector<uint8_t>{0x52, 0xBE}));
   EXPECT_EQ(back.write.dataBlockType, 12);
   EXPECT_TRUE(back.locked);
+  EXPECT_FALSE(back.sessionAtOnce);
+  EXPECT_EQ(back.cdText, EveryField().cdText);
 }
 
 TEST(MediumFile, WrittenFileReplacesTheOldOneAndCommentsAreSkipped) {
@@ -97,6 +101,10 @@ TEST(MediumFile, FilesNoDiscCouldBeAreRefusedWithTheReason) {
       {head + "capacity 99999999999\n", "capacity must be a number"},
       {head + "type cd-x\n", "unknown medium type"},
       {head + "tray ajar\n", "tray must be open or closed"},
+      {head + "session-at-once maybe\n", "session-at-once must be yes or no"},
+      {head + "cd-text 80000000\n", "a CD-TEXT pack is 36 hex digits"},
+      {head + "cd-text 80000000416c62756d0000000000000012zz\n", "a CD-TEXT pack is 36 hex digits"},
+      {head + "cd-text -0000000416c62756d000000000000000012f\n", "a CD-TEXT pack is 36 hex digits"},
       {head + "status appendable\nclosed-sessions 1\ntrack 1 session 1 mode1 start 0 length 1 file \"a.iso\n",
        "no closing quote"},
       {head + "status appendable\nclosed-sessions 1\ntrack 1 session 1 mode1 start 0 length 1 sector 2048\n",

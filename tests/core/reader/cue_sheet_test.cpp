@@ -99,6 +99,21 @@ TEST_F(CueSheetTest, MixedCaseKeywordsAndEveryLineEndRead) {
   EXPECT_TRUE(interaction.boxes.empty());
 }
 
+TEST_F(CueSheetTest, TextLinesGoToTheDiscOrTheTrackAboveThem) {
+  DataFile("audio.bin", 300 * kRaw);
+  ASSERT_TRUE(Open(Sheet({"PERFORMER \"The Band\"", "TITLE \"Album \"Live\" \xE9t\xE9\"", "FILE \"audio.bin\" BINARY",
+                          "  TRACK 01 AUDIO", "    title \"First Song\"", "    INDEX 01 00:00:00", "  TRACK 02 AUDIO",
+                          "    PERFORMER Guest Singer", "    INDEX 01 00:02:00", "  TRACK 03 AUDIO", "    TITLE \"\"",
+                          "    INDEX 01 00:03:00"})));
+  EXPECT_EQ(project.FAlbumTitle, "Album \"Live\" \xE9t\xE9");
+  EXPECT_EQ(project.FAlbumPerformer, "The Band");
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const auto& track : project.FTracks) texts.emplace_back(track->Title, track->Performer);
+  EXPECT_EQ(texts, (std::vector<std::pair<std::string, std::string>>{
+                       {"First Song", ""}, {"", "Guest Singer"}, {"", ""}}));
+  EXPECT_TRUE(interaction.boxes.empty());
+}
+
 TEST_F(CueSheetTest, RawDataAndAudioTracksGetTheirLengths) {
   DataFile("x.bin", 100000 * kRaw);
   ASSERT_TRUE(Open(Sheet({"FILE \"x.bin\" BINARY", "TRACK 01 MODE1/2352", "INDEX 01 00:00:00",
