@@ -348,3 +348,46 @@ TEST_F(AudioImageTest, OtherToolsReadTheTracksBack) {
 
 }  // namespace
 }  // namespace voluminar
+
+namespace voluminar {
+namespace {
+
+// The texts and gaps of a sheet as other people's readers take them: cd-info shows them as
+// CD-TEXT and puts each track after its gap; cdrdao's reader takes the gaps as pregaps. A
+// double quote, which neither reader can take inside a text, reaches them as a single one.
+TEST_F(AudioImageTest, OtherToolsReadTitlesPerformersAndGaps) {
+  for (const char* name : {"one.wav", "two.wav", "three.wav"}) AddWave(name, test::Samples(75 * kAudioSector, 1));
+  project.FAlbumTitle = "Say \"Hi\"";
+  project.FAlbumPerformer = "The Band";
+  project.FTracks[0]->Performer = "Soloist";
+  project.FTracks[1]->Title = "Second \"Song\"";
+  ASSERT_TRUE(project.SetAudioTrackGap(project.FTracks[2].get(), 0));
+  ASSERT_TRUE(project.SaveAudioImage(Path("disc.cue"))) << Boxes();
+
+  EXPECT_EQ(CdInfoTracks(At("disc.cue")),
+            (std::vector<std::pair<std::string, int>>{{"audio", 0}, {"audio", 225}, {"audio", 300}, {"leadout", 375}}));
+  const test::CommandResult info = test::RunCommand({"cd-info", "--no-header", "--no-device-info", "--cue-file", Path("disc.cue")});
+  for (const char* text : {"CD-TEXT for Disc:\n\tTITLE: Say 'Hi'\n\tPERFORMER: The Band\n",
+                                  "CD-TEXT for Track  1:\n\tTITLE: one\n\tPERFORMER: Soloist\n",
+                                  "CD-TEXT for Track  2:\n\tTITLE: Second 'Song'\n", "CD-TEXT for Track  3:\n\tTITLE: three\n"})
+    EXPECT_NE(info.out.find(text), std::string::npos) << text << info.out;
+
+  const test::CommandResult toc = test::RunCommand({"cdrdao", "show-toc", "disc.cue"}, temp.Path());
+  ASSERT_EQ(toc.exitCode, 0) << toc.Describe();
+  const std::string all = toc.out + toc.err;
+  static const std::regex trackLine(R"(TRACK\s+(\d+)\s+Mode AUDIO:)");
+  static const std::regex pregapLine(R"(PREGAP\s+\d\d:\d\d:\d\d\(\s*(\d+)\))");
+  static const std::regex startLine(R"(START\s+\d\d:\d\d:\d\d\(\s*(\d+)\))");
+  std::vector<std::vector<int>> tracks;  // number, pregap, start
+  std::istringstream lines(all);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, trackLine)) tracks.push_back({std::stoi(m[1]), 0, -1});
+    else if (!tracks.empty() && std::regex_search(line, m, pregapLine)) tracks.back()[1] = std::stoi(m[1]);
+    else if (!tracks.empty() && std::regex_search(line, m, startLine)) tracks.back()[2] = std::stoi(m[1]);
+  }
+  EXPECT_EQ(tracks, (std::vector<std::vector<int>>{{1, 0, 0}, {2, 150, 225}, {3, 0, 300}})) << all;
+}
+
+}  // namespace
+}  // namespace voluminar
