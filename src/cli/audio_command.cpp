@@ -1,6 +1,7 @@
 #include "cli/audio_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -159,15 +160,18 @@ CLI::App* AddAudioCommand(CLI::App& app, CommandRun& run) {
                     "The album's performer; else the first track's artist tag")
       ->type_name("TEXT");
   audio->add_option("--track-title", options->trackTitles, "Track N's title, over its tags (may be repeated)")
-      ->type_name("N=TEXT");
+      ->type_name("N=TEXT")
+      ->allow_extra_args(false);
   audio->add_option("--track-performer", options->trackPerformers, "Track N's performer (may be repeated)")
-      ->type_name("N=TEXT");
+      ->type_name("N=TEXT")
+      ->allow_extra_args(false);
   audio->add_option("--gap", options->gap,
                     "Seconds of silence in front of every track but the first (default 2; 0: gapless)")
       ->type_name("SECONDS");
   audio->add_option("--track-gap", options->trackGaps,
                     "Track N's gap in seconds, the first's too, after --gap (may be repeated)")
-      ->type_name("N=SECONDS");
+      ->type_name("N=SECONDS")
+      ->allow_extra_args(false);
   audio->add_option("TRACK", options->tracks, "WAV and MP3 files, one track each, in this order (see TRACK below)")
       ->required()
       ->type_name("");
@@ -202,9 +206,9 @@ int RunAudio(const AudioOptions& options, TerminalInteraction& interaction) {
     interaction.Information("no image was written");
     return kExitFailed;
   }
-  // The save counts every track's sectors from what it wrote.
+  // The save counts every track's sectors from what it wrote; the gaps play too.
   int64_t sectors = 0;
-  for (const auto& track : project.FTracks) sectors += track->Length;
+  for (const auto& track : project.FTracks) sectors += std::max(track->Pregap, 0) + track->Length;
   interaction.Information("wrote " + Plural(project.FTracks.size(), "track", "tracks") + ", " + SectorsToMsf(sectors) +
                           " (" + std::to_string(sectors) + " sectors): " + targets.binFile + " and " +
                           targets.cueFile);
