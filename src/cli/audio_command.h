@@ -15,6 +15,12 @@ namespace voluminar::cli {
 struct AudioOptions {
   std::string output;
   std::vector<std::string> tracks;
+  std::string albumTitle;
+  std::string albumPerformer;
+  std::string gap;                       // seconds, for every track after the first
+  std::vector<std::string> trackTitles;  // N=TEXT
+  std::vector<std::string> trackPerformers;
+  std::vector<std::string> trackGaps;    // N=SECONDS
 };
 
 // Adds `audio` to app; run is set to its work when it is the command chosen.

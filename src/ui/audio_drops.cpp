@@ -1,7 +1,9 @@
 // Drops on the audio list: sound files (WAV, MP3, FLAC, Ogg, Opus, AIFF) from the explorer
 // pane or another program become tracks; anything else they carry is passed over without a
-// word.
+// word. Tracks dragged within the list go in front of the track they are dropped on (at the
+// end below the last).
 #include <QStackedWidget>
+#include <QTreeWidget>
 #include <sys/stat.h>
 
 #include "core/audio/track_kinds.h"
@@ -23,14 +25,24 @@ bool IsFolder(const std::string& path) {
 
 bool DropTargets::ListView2DragOver(const DragState& drag) {
   const Source source = Classify(drag);
-  return window_.Notebook1->currentIndex() == TfrmMain::kPageAudio && access_.project().FKind == kKindAudio &&
-         (source == Source::Explorer || source == Source::OtherProgram);
+  const bool audio = window_.Notebook1->currentIndex() == TfrmMain::kPageAudio && access_.project().FKind == kKindAudio;
+  if (audio && source == Source::TrackList) {
+    ShowHighlight(window_.ListView2, window_.ListView2->itemAt(drag.position));
+    return true;
+  }
+  return audio && (source == Source::Explorer || source == Source::OtherProgram);
 }
 
 void DropTargets::ListView2DragDrop(const DragState& drag) {
   if (!ListView2DragOver(drag) || !window_.FCurrentNode) return;
   TfrmMain::BusyGuard busy(window_);
   if (!busy) return;
+  if (Classify(drag) == Source::TrackList) {
+    QTreeWidgetItem* target = window_.ListView2->itemAt(drag.position);
+    window_.MoveSelectedTracksBefore(target ? window_.ListView2->indexOfTopLevelItem(target)
+                                            : window_.ListView2->topLevelItemCount());
+    return;
+  }
   TCindervale& project = access_.project();
   for (const std::string& path : DraggedPaths(Classify(drag), drag.mime)) {
     if (IsFolder(path) || !IsTrackFileExtension(LowerExtension(path))) continue;

@@ -4,13 +4,16 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "core/audio/audio_save_targets.h"
 #include "core/audio/track_kinds.h"
+#include "core/audio/track_tags.h"
 #include "core/audio/track_time.h"
 #include "core/model/cindervale.h"
 #include "ui/app_globals.h"
@@ -25,7 +28,7 @@
 namespace voluminar::ui {
 namespace {
 
-enum AudioColumn { kColTrack = 0, kColTitle = 1, kColDuration = 2, kColSize = 3 };
+enum AudioColumn { kColTrack = 0, kColTitle = 1, kColPerformer = 2, kColGap = 3, kColDuration = 4, kColSize = 5 };
 
 constexpr int kAudioSectorBytes = 2352;
 
@@ -60,8 +63,10 @@ QIcon AudioCdIcon() {
   return QIcon(picture);
 }
 
-// A file's name without its folder; an image's own tracks have no file and go by number.
+// The track's own title; else its file's name without its folder, and an image's own tracks
+// have no file and go by number.
 QString TrackTitle(const TMyTrack& track, int position) {
+  if (!track.Title.empty()) return QString::fromStdString(track.Title);
   if (track.SourcePath.empty()) return QString::asprintf("Track%.2d", position);
   const QString path = FromEngine(track.SourcePath);
   return path.mid(path.lastIndexOf('/') + 1);
@@ -122,13 +127,128 @@ void TfrmMain::FillAudioList() {
     auto* item = new TrackItem(track.get());
     item->setText(kColTrack, QString::number(position));
     item->setText(kColTitle, TrackTitle(*track, position));
+    item->setText(kColPerformer, QString::fromStdString(track->Performer));
+    item->setText(kColGap, QString::fromStdString(SectorsToMsf(std::max(track->Pregap, 0))));
     item->setText(kColDuration, QString::fromStdString(SectorsToMsf(track->Length)));
     item->setText(kColSize, TrackSize(*track));
+    item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
+    item->setTextAlignment(kColGap, Qt::AlignRight | Qt::AlignVCenter);
     item->setTextAlignment(kColDuration, Qt::AlignRight | Qt::AlignVCenter);
     item->setTextAlignment(kColSize, Qt::AlignRight | Qt::AlignVCenter);
     items.append(item);
   }
   ListView2->addTopLevelItems(items);
+  edAlbumTitle->setText(QString::fromStdString(FProject->FAlbumTitle));
+  edAlbumPerformer->setText(QString::fromStdString(FProject->FAlbumPerformer));
+}
+
+void TfrmMain::ConnectAudioView() {
+  connect(ListView2, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
+    if (!FBusy) EditTrackCell(item, column);
+  });
+  connect(ListView2, &QTreeWidget::itemChanged, this, &TfrmMain::TrackCellEdited);
+  const auto albumText = [this](std::string TCindervale::*field) {
+    return [this, field](const QString& text) {
+      (*FProject).*field = TitleText(text.toStdString());
+      FModified = true;
+    };
+  };
+  connect(edAlbumTitle, &QLineEdit::textEdited, this, albumText(&TCindervale::FAlbumTitle));
+  connect(edAlbumPerformer, &QLineEdit::textEdited, this, albumText(&TCindervale::FAlbumPerformer));
+}
+
+void TfrmMain::EditTrackCell(QTreeWidgetItem* item, int column) {
+  const TMyTrack* track = TrackOf(item);
+  if (!track) return;
+  if (column != kColPerformer && column != kColGap) column = kColTitle;
+  // An image's track keeps the gap its data file holds in front of it.
+  if (column == kColGap && track->SourcePath.empty()) return;
+  ListView2->setCurrentItem(item, column);
+  ListView2->editItem(item, column);
+}
+
+void TfrmMain::TrackCellEdited(QTreeWidgetItem* item, int column) {
+  TMyTrack* track = TrackOf(item);
+  if (!track || (column != kColTitle && column != kColPerformer && column != kColGap)) return;
+  const std::string typed = item->text(column).toStdString();
+  if (column == kColGap) {
+    const std::optional<int32_t> gap = ParseGap(typed);
+    if (gap && FProject->SetAudioTrackGap(track, *gap)) {
+      FModified = true;
+      UpdateTotals();
+    } else if (gap) {
+      FInteraction->Error("'" + typed + "': only a track made from a file takes another gap.");
+    } else {
+      FInteraction->Error("'" + typed + "' is no gap: give seconds (2, 1.5, 0 for none) or minutes:seconds:frames (00:02:00), at most 10 minutes.");
+    }
+  } else {
+    std::string& text = column == kColTitle ? track->Title : track->Performer;
+    const std::string taken = TitleText(typed);
+    if (taken != text) FModified = true;
+    text = taken;
+  }
+  // What was taken, as the list shows it.
+  const QSignalBlocker quiet(ListView2);
+  const int position = ListView2->indexOfTopLevelItem(item) + 1;
+  item->setText(kColTitle, TrackTitle(*track, position));
+  item->setText(kColPerformer, QString::fromStdString(track->Performer));
+  item->setText(kColGap, QString::fromStdString(SectorsToMsf(std::max(track->Pregap, 0))));
+}
+
+void TfrmMain::ShowTrackOrder(const std::vector<TMyTrack*>& order) {
+  std::vector<TMyTrack*> selected;
+  for (int row = 0; row < ListView2->topLevelItemCount(); ++row)
+    if (ListView2->topLevelItem(row)->isSelected()) selected.push_back(TrackOf(ListView2->topLevelItem(row)));
+  std::vector<TMyTrack*> before;
+  for (const auto& track : FProject->FTracks) before.push_back(track.get());
+  if (order == before || !FProject->ReorderAudioTracks(order)) return;
+  FModified = true;
+  FillAudioList();
+  for (int row = 0; row < ListView2->topLevelItemCount(); ++row) {
+    QTreeWidgetItem* item = ListView2->topLevelItem(row);
+    if (std::find(selected.begin(), selected.end(), TrackOf(item)) == selected.end()) continue;
+    if (TrackOf(item) == selected.front()) ListView2->setCurrentItem(item);
+    item->setSelected(true);
+  }
+}
+
+// Each selected track changes place with the track next to it that is not selected; one at
+// the end stays, and so do those it holds back.
+void TfrmMain::MoveSelectedTracks(int step) {
+  const int count = ListView2->topLevelItemCount();
+  std::vector<TMyTrack*> order;
+  std::vector<char> selected;
+  for (int row = 0; row < count; ++row) {
+    order.push_back(TrackOf(ListView2->topLevelItem(row)));
+    selected.push_back(ListView2->topLevelItem(row)->isSelected());
+  }
+  const int first = step < 0 ? 1 : count - 2;
+  for (int row = first; row >= 0 && row < count; row -= step) {
+    const int next = row + step;
+    if (!selected[static_cast<std::size_t>(row)] || selected[static_cast<std::size_t>(next)]) continue;
+    std::swap(order[static_cast<std::size_t>(row)], order[static_cast<std::size_t>(next)]);
+    std::swap(selected[static_cast<std::size_t>(row)], selected[static_cast<std::size_t>(next)]);
+  }
+  ShowTrackOrder(order);
+}
+
+void TfrmMain::MoveSelectedTracksBefore(int row) {
+  // The others in their order, the selected ones together in theirs in front of row's track.
+  std::vector<TMyTrack*> moved;
+  std::vector<TMyTrack*> order;
+  std::size_t insertAt = 0;
+  for (int other = 0; other < ListView2->topLevelItemCount(); ++other) {
+    QTreeWidgetItem* item = ListView2->topLevelItem(other);
+    if (item->isSelected()) {
+      moved.push_back(TrackOf(item));
+      continue;
+    }
+    if (other < row) ++insertAt;
+    order.push_back(TrackOf(item));
+  }
+  if (moved.empty()) return;
+  order.insert(order.begin() + static_cast<std::ptrdiff_t>(insertAt), moved.begin(), moved.end());
+  ShowTrackOrder(order);
 }
 
 void TfrmMain::AddAudioFiles() {

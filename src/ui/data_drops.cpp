@@ -55,6 +55,7 @@ bool DropTargets::ListView1DragOver(const DragState& drag) {
       accept = true;
       break;
     case Source::Tree:
+    case Source::TrackList:
     case Source::Unknown:
       break;
   }
@@ -98,6 +99,7 @@ void DropTargets::ListView1DragDrop(const DragState& drag) {
       window_.TreeView1->setFocus();
       break;
     case Source::Tree:
+    case Source::TrackList:
     case Source::Unknown:
       break;
   }
@@ -128,6 +130,7 @@ bool DropTargets::TreeView1DragOver(const DragState& drag) {
       break;
     case Source::Explorer:
     case Source::OtherProgram:
+    case Source::TrackList:
     case Source::Unknown:
       break;
   }
@@ -175,6 +178,7 @@ void DropTargets::TreeView1DragDrop(const DragState& drag) {
       window_.FCurrentNode = node;
       window_.FillTreeBranch(node);
       break;
+    case Source::TrackList:
     case Source::Unknown:
       break;
   }

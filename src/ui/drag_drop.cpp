@@ -74,6 +74,7 @@ DropTargets::Source DropTargets::Classify(const DragState& drag) const {
   if (!drag.source) return CarriesLocalFiles(drag.mime) ? Source::OtherProgram : Source::Unknown;
   if (IsView(drag.source, window_.TreeView1)) return Source::Tree;
   if (IsView(drag.source, window_.ListView1)) return Source::DataList;
+  if (IsView(drag.source, window_.ListView2)) return Source::TrackList;
   if (window_.Explorer && window_.Explorer->IsDragSource(drag.source)) return Source::Explorer;
   return Source::Unknown;
 }
@@ -197,7 +198,7 @@ namespace voluminar::ui {
 
 void TfrmMain::ConnectDragAndDrop() {
   auto* drops = new DropTargets(*this, {[this]() -> TCindervale& { return *FProject; }, [this] { FModified = true; }});
-  for (QTreeWidget* source : {TreeView1, ListView1}) {
+  for (QTreeWidget* source : {TreeView1, ListView1, ListView2}) {
     source->setDragEnabled(true);
     source->setDefaultDropAction(Qt::CopyAction);
   }

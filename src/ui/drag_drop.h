@@ -66,7 +66,7 @@ class DropTargets : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class Source { Tree, DataList, Explorer, OtherProgram, Unknown };
+  enum class Source { Tree, DataList, TrackList, Explorer, OtherProgram, Unknown };
   Source Classify(const DragState& drag) const;
   // The local paths an explorer or another program's drag carries, in order, as the bytes on
   // disk; a path that cannot be told apart from another is refused with a box.

@@ -132,6 +132,7 @@ TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent) : QMainWindow(par
   CreateStatusBar();
   ConnectCommands();
   ConnectDataView();
+  ConnectAudioView();
   ConnectDragAndDrop();
   qApp->installEventFilter(this);
   FormCreate();
@@ -319,13 +320,32 @@ void TfrmMain::CreateCentralArea() {
   ListView1->header()->setSectionsClickable(true);
   ListView1->header()->setSortIndicatorShown(false);  // until the person sorts
   ListView1->header()->setSortIndicator(0, Qt::AscendingOrder);
-  ListView2 = NewReportView({"Track", "Title", "Duration", "Size"}, {150, 200, 100, 100});
+  ListView2 = NewReportView({"Track", "Title", "Performer", "Gap", "Duration", "Size"}, {200, 100, 150, 80, 100, 100});
   ListView2->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // Editors are opened by F2 and double-click on the cell's column (EditTrackCell).
   ListView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  auto* audioPage = new QWidget;
+  auto* albumRow = new QHBoxLayout;
+  albumRow->setContentsMargins(4, 4, 4, 4);
+  edAlbumTitle = new QLineEdit;
+  edAlbumTitle->setPlaceholderText("Album title");
+  edAlbumPerformer = new QLineEdit;
+  edAlbumPerformer->setPlaceholderText("Album performer");
+  for (auto [caption, edit] : {std::pair{"Album:", edAlbumTitle}, std::pair{"Performer:", edAlbumPerformer}}) {
+    auto* label = new QLabel(caption);
+    label->setBuddy(edit);
+    albumRow->addWidget(label);
+    albumRow->addWidget(edit, 1);
+  }
+  auto* audioLayout = new QVBoxLayout(audioPage);
+  audioLayout->setContentsMargins(0, 0, 0, 0);
+  audioLayout->setSpacing(0);
+  audioLayout->addLayout(albumRow);
+  audioLayout->addWidget(ListView2);
 
   Notebook1 = new QStackedWidget;
   Notebook1->insertWidget(kPageData, NotebookPage("Data", ListView1));
-  Notebook1->insertWidget(kPageAudio, NotebookPage("Audio", ListView2));
+  Notebook1->insertWidget(kPageAudio, NotebookPage("Audio", audioPage));
 
   Splitter1 = new QSplitter(Qt::Horizontal);
   Splitter1->addWidget(TreeView1);

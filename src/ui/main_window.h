@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/drive/scsi_transport.h"
 #include "ui/elided_label.h"  // Edit1 and lbNotice are read through the window
@@ -30,6 +31,7 @@ class QTreeWidgetItem;
 namespace voluminar {
 class Interaction;
 class TCindervale;
+struct TMyTrack;
 }  // namespace voluminar
 
 namespace voluminar::ui {
@@ -98,6 +100,12 @@ class TfrmMain : public QMainWindow {
   bool OpenImageFile(const QString& path);
   // Audio view (audio_view.cpp): shows the audio project, its tree node and its tracks.
   void FillAudioList();
+  // Opens the editor of a track's Title, Performer or Gap (the Title for any other column).
+  void EditTrackCell(QTreeWidgetItem* item, int column);
+  // Moves the selected tracks one place up (step -1) or down (+1), or puts them in front of
+  // the track at row (the end for the row count); they stay selected.
+  void MoveSelectedTracks(int step);
+  void MoveSelectedTracksBefore(int row);
   QString SettingsFile() const { return FSettingsFile; }
   // The drives the drive windows list besides the real ones, from the settings file.
   const TransportSettings& DriveSettings() const { return FDriveSettings; }
@@ -171,6 +179,9 @@ class TfrmMain : public QMainWindow {
   QStackedWidget* Notebook1;
   QTreeWidget* ListView1;
   QTreeWidget* ListView2;
+  // Above the track list: the album's title and performer (CD-TEXT, the sheet's first lines).
+  QLineEdit* edAlbumTitle;
+  QLineEdit* edAlbumPerformer;
   QWidget* Panel2;  // the file explorer pane
   TExplorerPane* Explorer = nullptr;  // Panel2's content
 
@@ -256,6 +267,12 @@ class TfrmMain : public QMainWindow {
   void AddAudioFiles();
   void DeleteAudioTracks();
   void SaveAudioProject(bool askForName);
+  // Connections of the audio page's widgets (audio_view.cpp).
+  void ConnectAudioView();
+  // A Title, Performer or Gap typed into the list: taken, or put back with the reason.
+  void TrackCellEdited(QTreeWidgetItem* item, int column);
+  // Puts the project's tracks in this order and shows them, the selected ones still selected.
+  void ShowTrackOrder(const std::vector<TMyTrack*>& order);
   // The commands that only a data project has are offered while its page is shown.
   void EnableDataCommands(bool enabled);
 

@@ -33,7 +33,18 @@ bool TfrmMain::ViewKeyPressed(QObject* watched, const QKeyEvent& key) {
       RunCommand(&TfrmMain::acDeleteExecute);
     return true;
   }
-  if (tracks) return false;
+  if (tracks) {
+    if (Plain(key, Qt::Key_F2)) {
+      EditTrackCell(ListView2->currentItem(), ListView2->currentColumn());
+      return true;
+    }
+    const bool up = key.key() == Qt::Key_Up;
+    if ((up || key.key() == Qt::Key_Down) && Modifiers(key) == Qt::ControlModifier) {
+      MoveSelectedTracks(up ? -1 : 1);
+      return true;
+    }
+    return false;
+  }
   if (Plain(key, Qt::Key_Backspace) || (key.key() == Qt::Key_Up && Modifiers(key) == Qt::AltModifier)) {
     RunCommand(&TfrmMain::ToolButton16Click);
     return true;

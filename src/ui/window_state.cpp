@@ -42,6 +42,9 @@ constexpr int kMaxStoredSize = 16384;
 
 constexpr std::array<int, 4> kFileListWidths{200, 100, 150, 150};
 constexpr std::array<int, 4> kAudioListWidths{200, 100, 100, 100};
+// The audio list's columns the settings file keeps (Panel1 to Panel4): Track, Title, Duration
+// and Size, as before Performer and Gap came between them, which keep their own widths.
+constexpr std::array<int, 4> kStoredAudioColumns{0, 1, 4, 5};
 
 // Beside the executable as long as that folder takes files (a copy unpacked somewhere);
 // an installed program keeps its layout in the user's configuration folder, also when the
@@ -102,7 +105,8 @@ void TfrmMain::LoadSettings() {
     FDriveSettings = ReadDriveSettings(ini);
     for (int column = 0; column < 4; ++column) {
       ListView1->header()->resizeSection(column, StoredSize(ini, "File List", PanelKey(column), kFileListWidths[column]));
-      ListView2->header()->resizeSection(column, StoredSize(ini, "Audio List", PanelKey(column), kAudioListWidths[column]));
+      ListView2->header()->resizeSection(kStoredAudioColumns[column],
+                                         StoredSize(ini, "Audio List", PanelKey(column), kAudioListWidths[column]));
     }
   } catch (const std::exception& failure) {
     FInteraction->Error(failure.what());
@@ -139,7 +143,7 @@ void TfrmMain::FormClose() {
     for (int column = 0; column < 4; ++column)
       ini.WriteInteger("File List", PanelKey(column), ListView1->header()->sectionSize(column));
     for (int column = 0; column < 4; ++column)
-      ini.WriteInteger("Audio List", PanelKey(column), ListView2->header()->sectionSize(column));
+      ini.WriteInteger("Audio List", PanelKey(column), ListView2->header()->sectionSize(kStoredAudioColumns[column]));
     ini.UpdateFile();
   } catch (const std::exception& failure) {
     FInteraction->Error(failure.what());

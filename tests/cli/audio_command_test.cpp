@@ -21,6 +21,11 @@ using test::RunCli;
 using Strings = std::vector<std::string>;
 constexpr auto npos = std::string::npos;
 
+Strings operator+(Strings left, const Strings& right) {
+  left.insert(left.end(), right.begin(), right.end());
+  return left;
+}
+
 std::string Le32(uint32_t value) {
   return {char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
 }
@@ -55,6 +60,7 @@ TEST_F(CliAudio, TracksLieWhereTheSheetSaysAndHoldTheSourcesSamples) {
   std::vector<CdInfoTrack> expected;
   uint64_t start = 0;
   for (int i = 0; i < 3; ++i) {
+    start += i == 0 ? 0 : 150;  // the usual gap of 2 seconds in front of all but the first
     expected.push_back({i + 1, start, "audio"});
     start += test::ToWholeSectors(sources[i]).size() / kCdSector;
   }
@@ -195,6 +201,54 @@ TEST_F(CliAudio, CtrlCDuringTheSaveLeavesTheOldImageAndNoTemporary) {
   EXPECT_EQ(test::FileNames(tree.Path()), (Strings{"disc.bin", "disc.cue", "long.wav"}));
   EXPECT_EQ(test::ReadFileBytes(At("disc.bin")), "an older bin");
   EXPECT_EQ(test::ReadFileBytes(At("disc.cue")), "an older cue");
+}
+
+// Titles from the tracks' tags and file names, the album from the first track's, and what
+// the command line says over them; gaps for all tracks but the first, and one track's own.
+TEST_F(CliAudio, TextsAndGapsComeFromTagsAndTheCommandLine) {
+  test::MakeMp3(At("01.mp3"), 1);
+  const auto tagged = test::RunCommand({"id3v2", "-2", "-t", "Opening", "-a", "The Band", "-A", "Live", At("01.mp3")});
+  ASSERT_EQ(tagged.exitCode, 0) << tagged.Describe();
+  test::MakeWave(At("02 Middle.wav"), 1);
+  test::MakeWave(At("03 End.wav"), 1);
+  const Strings tracks = {At("01.mp3"), At("02 Middle.wav"), At("03 End.wav")};
+
+  const auto plain = RunCli(Strings{"audio", "-o", At("plain.cue")} + tracks);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::string sheet = test::ReadFileBytes(At("plain.cue"));
+  for (const char* text : {"TITLE \"Live\"\r\nPERFORMER \"The Band\"\r\nFILE \"plain.bin\" BINARY\r\n",
+                           "TRACK 01 AUDIO\r\n      TITLE \"Opening\"\r\n      PERFORMER \"The Band\"\r\n      INDEX 01 00:00:00\r\n",
+                           "TRACK 02 AUDIO\r\n      TITLE \"02 Middle\"\r\n      INDEX 00 ",
+                           "TRACK 03 AUDIO\r\n      TITLE \"03 End\"\r\n      INDEX 00 "})
+    EXPECT_NE(sheet.find(text), npos) << text << "\n" << sheet;
+
+  const auto told = RunCli(Strings{"audio", "-o", At("told.cue"), "--album", "Best Of", "--performer", "Us",
+                                   "--track-title", "2=Encore", "--track-performer", "3=Guest", "--gap", "0",
+                                   "--track-gap", "3=00:01:00"} + tracks);
+  ASSERT_EQ(told.status, 0) << told.err;
+  const std::string toldSheet = test::ReadFileBytes(At("told.cue"));
+  const auto mp3Sectors = static_cast<int64_t>(test::ToWholeSectors(test::Mpg123Samples(At("01.mp3"))).size() / kCdSector);
+  for (const std::string& text : {std::string("TITLE \"Best Of\"\r\nPERFORMER \"Us\"\r\nFILE"),
+                                  "TRACK 02 AUDIO\r\n      TITLE \"Encore\"\r\n      INDEX 01 " + test::MsfText(mp3Sectors),
+                                  "TITLE \"03 End\"\r\n      PERFORMER \"Guest\"\r\n      INDEX 00 " +
+                                      test::MsfText(mp3Sectors + 75) + "\r\n      INDEX 01 " + test::MsfText(mp3Sectors + 150)})
+    EXPECT_NE(toldSheet.find(text), npos) << text << "\n" << toldSheet;
+
+  // What is not a track's number or a time is refused before anything is written.
+  const struct {
+    Strings options;
+    const char* said;
+  } wrong[] = {{{"--track-title", "4=Four"}, "--track-title 4=Four: give N=TEXT, N a track of the image (1 to 3)"},
+               {{"--track-performer", "Solo"}, "--track-performer Solo: give N=TEXT"},
+               {{"--gap", "soon"}, "--gap soon: give the seconds"},
+               {{"--gap", "601"}, "--gap 601: give the seconds"},
+               {{"--track-gap", "0=1"}, "--track-gap 0=1: give N=SECONDS"}};
+  for (const auto& c : wrong) {
+    const auto run = RunCli(Strings{"audio", "-o", At("wrong.cue")} + c.options + tracks);
+    EXPECT_EQ(run.status, 2) << c.said;
+    EXPECT_NE(run.err.find(c.said), npos) << run.err;
+    EXPECT_FALSE(fs::exists(At("wrong.cue"))) << c.said;
+  }
 }
 
 TEST_F(CliAudio, HelpSaysWhatTracksAreTakenAndShowsAnExample) {

@@ -37,7 +37,8 @@ class CliAudioImage : public ::testing::Test {
   void MakeImage() {
     test::MakeWave(At("first.wav"), 1.5);
     test::MakeMp3(At("second.mp3"), 1);
-    const auto made = RunCli({"audio", "-o", At("made.cue"), At("first.wav"), At("second.mp3")});
+    // Gapless: the second track's samples follow the first's.
+    const auto made = RunCli({"audio", "-o", At("made.cue"), "--gap", "0", At("first.wav"), At("second.mp3")});
     ASSERT_EQ(made.status, 0) << made.err;
     firstSamples = test::WaveSamples(At("first.wav"));
     secondSamples = test::Mpg123Samples(At("second.mp3"));

@@ -40,13 +40,15 @@ TEST_F(BurnCueFromCli, AudioCommandsSheetGivesItsTracks) {
   ASSERT_EQ(tracks.size(), 2u);
   EXPECT_EQ(tracks[0].DataFile, At("My Songs.bin"));
   EXPECT_EQ(tracks[1].DataFile, At("My Songs.bin"));
-  EXPECT_EQ(tracks[1].FileOffset, uint64_t{first} * kCdSector);
+  EXPECT_EQ(tracks[1].FileOffset, uint64_t{first + 150} * kCdSector);  // after its gap of 2 seconds
   EXPECT_EQ(tracks[0].Mode, burn::BurnMode::Audio);
   EXPECT_EQ(tracks[1].Mode, burn::BurnMode::Audio);
   EXPECT_EQ(tracks[0].Length, first);
   EXPECT_EQ(tracks[1].Length, second);
   EXPECT_EQ(tracks[1].Session, 1);
-  EXPECT_EQ(total, std::filesystem::file_size(At("My Songs.bin")) / kCdSector);
+  // The silent gap is left to the drive, as the pause it writes in front of the track.
+  EXPECT_EQ(tracks[1].AudioPause, 150);
+  EXPECT_EQ(total, std::filesystem::file_size(At("My Songs.bin")) / kCdSector - 150);
   EXPECT_TRUE(interaction.boxes.empty());
 }
 

@@ -450,16 +450,16 @@ class DragDropTest : public QObject {
     QVERIFY(DropFromOutside(list, BelowTheItems(list), *dragged));
     QVERIFY(fixture.Errors().isEmpty());
     QCOMPARE(Captions(list), QStringList({"1", "2", "3"}));
-    QCOMPARE(list.topLevelItem(0)->text(1), QString("SONG.MP3"));
-    QCOMPARE(list.topLevelItem(1)->text(1), QString("Two.WAV"));
-    QCOMPARE(list.topLevelItem(2)->text(1), QString("Three.flac"));
+    QCOMPARE(list.topLevelItem(0)->text(1), QString("SONG"));  // titled after the file
+    QCOMPARE(list.topLevelItem(1)->text(1), QString("Two"));
+    QCOMPARE(list.topLevelItem(2)->text(1), QString("Three"));
     QVERIFY(window.Modified());
 
     // From the explorer pane the same; from the app's own lists nothing.
     fixture.SelectInExplorer(files, {"notes.txt", "one.wav"});
     QVERIFY(DragInside(fixture, View::Audio, {fixture.ExplorerSource(), BelowTheItems(list), nullptr}));
     QCOMPARE(list.topLevelItemCount(), 4);
-    QCOMPARE(list.topLevelItem(3)->text(1), QString("one.wav"));
+    QCOMPARE(list.topLevelItem(3)->text(1), QString("one"));
     QVERIFY(!Over(fixture, View::Audio, {window.ListView1, BelowTheItems(list), nullptr}));
     QVERIFY(!Over(fixture, View::Audio, {window.TreeView1, BelowTheItems(list), nullptr}));
 

@@ -130,7 +130,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!window->Panel2->isHidden());
     QVERIFY(window->acBrowsePanel->isChecked());
     QCOMPARE(ColumnWidths(*window->ListView1), QList<int>({200, 100, 150, 150}));
-    QCOMPARE(ColumnWidths(*window->ListView2), QList<int>({200, 100, 100, 100}));
+    QCOMPARE(ColumnWidths(*window->ListView2), QList<int>({200, 100, 150, 80, 100, 100}));
     QCOMPARE(window->Edit1->text(), QString(" Untitled"));
     QCOMPARE(window->StatusBar1->PanelText(1), QString(" Total: 0M"));
     QCOMPARE(window->StatusBar1->PanelText(3), QString(" Max: 650.4M"));

@@ -80,21 +80,24 @@ void AudioBinWriter::PlanTracks() {
   for (std::size_t i = 0; i < project_.FTracks.size(); ++i) {
     const TMyTrack& track = *project_.FTracks[i];
     PlannedTrack plan;
+    // An image's track carries its gap in the sectors it copies; a file's is written as silence.
+    if (!track.SourcePath.empty()) plan.gapBytes = uint64_t(std::max(track.Pregap, 0)) * kSectorBytes;
     if (!track.SourcePath.empty()) {
       if (const std::optional<CdWave> wave = OpenCdAudioWave(track.SourcePath)) {
         plan.source = Source::Wave;
         plan.wave = {wave->fd, track.SourcePath, wave->layout.dataOffset, wave->layout.dataSize};
-        plan.bytes = WholeSectors(wave->layout.dataSize);
-        if (plan.bytes / kSectorBytes != static_cast<uint64_t>(track.Length))
+        const uint64_t dataBytes = WholeSectors(wave->layout.dataSize);
+        plan.bytes = plan.gapBytes + dataBytes;
+        if (dataBytes / kSectorBytes != static_cast<uint64_t>(track.Length))
           throw AudioSourceError("'" + track.SourcePath + "' changed since it was added: it now holds " +
-                                 std::to_string(plan.bytes / kSectorBytes) + " sectors of audio, not " +
+                                 std::to_string(dataBytes / kSectorBytes) + " sectors of audio, not " +
                                  std::to_string(track.Length) + ". Add it again.");
       } else {
         plan.source = Source::Decoded;
         plan.fileName = track.SourcePath;
         // Counted exactly when the file was added. A file changed since decodes to another
         // length, which the writing finds and mends.
-        plan.bytes = uint64_t(std::max(track.Length, 0)) * kSectorBytes;
+        plan.bytes = plan.gapBytes + uint64_t(std::max(track.Length, 0)) * kSectorBytes;
       }
     } else {
       plan.source = Source::Image;
@@ -113,6 +116,9 @@ void AudioBinWriter::PlanTracks() {
 }
 
 void AudioBinWriter::AppendTrack(const PlannedTrack& track) {
+  bin_.WriteZeros(track.gapBytes);
+  progress_.Add(track.gapBytes);
+  if (track.source == Source::Decoded) return;
   if (track.source == Source::Wave) CopyWaveData(bin_, track.wave, progress_);
   else CopyImageTrack(bin_, track.image, progress_);
 }
@@ -127,14 +133,14 @@ std::size_t AudioBinWriter::WriteFrom(std::size_t first, std::vector<uint64_t>& 
     if (planned_[i].source != Source::Decoded) continue;
     DecodeJob& job = jobs.emplace_back();
     job.fileName = planned_[i].fileName;
-    job.offset = offset;
-    job.bytes = bytes[i];
+    job.offset = offset + planned_[i].gapBytes;
+    job.bytes = bytes[i] - planned_[i].gapBytes;
     jobTracks.push_back(i);
   }
   {
     Mp3Pipeline decoding(jobs, bin_.Descriptor(), bin_.Path(), sources_, [this](uint64_t b) { DecodeProgress(b); });
     for (std::size_t i = first; i < count; ++i) {
-      if (planned_[i].source == Source::Decoded) continue;
+      if (planned_[i].source == Source::Decoded && planned_[i].gapBytes == 0) continue;
       if (bin_.Position() != offsets[i]) bin_.Seek(offsets[i]);
       AppendTrack(planned_[i]);
     }
@@ -152,7 +158,7 @@ std::size_t AudioBinWriter::WriteFrom(std::size_t first, std::vector<uint64_t>& 
   for (std::size_t j = 0; j < jobs.size(); ++j) {
     const uint64_t actual = WholeSectors(jobs[j].decoded);
     if (actual == jobs[j].bytes) continue;
-    bytes[jobTracks[j]] = actual;
+    bytes[jobTracks[j]] = planned_[jobTracks[j]].gapBytes + actual;
     differs = std::min(differs, jobTracks[j]);
   }
   return differs;
@@ -180,7 +186,7 @@ std::vector<uint64_t> AudioBinWriter::WriteAudioBin() {
 
   // A sheet cannot give two tracks one start.
   for (std::size_t i = 0; i < count; ++i)
-    if (bytes[i] == 0)
+    if (bytes[i] == planned_[i].gapBytes)
       throw AudioSourceError("Track " + std::to_string(i + 1) + " ('" + SourceName(project_, i) +
                              "') holds no audio; a track needs at least one sector of it.");
 

@@ -41,7 +41,8 @@ class AudioBinWriter {
     std::string fileName;  // of a decoded track
     WaveTrackSource wave;
     ImageTrackSource image;
-    uint64_t bytes = 0;  // the place it takes: whole sectors
+    uint64_t gapBytes = 0;  // silence in front of a file's track, within bytes
+    uint64_t bytes = 0;     // the place it takes: whole sectors
   };
 
   struct CdWave {
@@ -58,7 +59,7 @@ class AudioBinWriter {
   // Writes the tracks from first on at the places bytes give them; returns the first track
   // whose decoding did not fit its place (bytes then holds its true place), or the track count.
   std::size_t WriteFrom(std::size_t first, std::vector<uint64_t>& bytes);
-  // Copies a WAV or image track at the output's position.
+  // Writes a file track's gap and then copies a WAV or image track, at the output's position.
   void AppendTrack(const PlannedTrack& track);
   // Bytes written by a decoding worker: on that worker's thread.
   void DecodeProgress(uint64_t bytes) { progress_.Add(bytes); }

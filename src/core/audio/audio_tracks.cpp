@@ -14,6 +14,7 @@
 #include "core/audio/mp3_scan.h"
 #include "core/audio/sound_file.h"
 #include "core/audio/track_kinds.h"
+#include "core/audio/track_tags.h"
 #include "core/audio/wave_file.h"
 #include "core/model/cindervale.h"
 #include "core/platform/file_io.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr std::size_t kMaxTracks = 99;
 constexpr uint64_t kSectorBytes = 2352;
 constexpr uint64_t kCdFrameBytes = 4;
+// The pause players and burners put between tracks unless told otherwise: 2 seconds.
+constexpr int32_t kUsualPregap = 150;
 
 // Sectors that hold bytes of audio, the last one filled up with silence.
 int32_t SectorsFor(uint64_t bytes, const std::string& fileName) {
@@ -84,9 +87,17 @@ TMyTrack* TCindervale::AddAudioTrack(const std::string& fileName) {
     track->Mode = kModeAudio;
     track->Length = length;
     track->SourcePath = std::filesystem::absolute(fileName).string();
+    track->Pregap = FTracks.empty() ? 0 : kUsualPregap;
+    const TrackTags tags = ReadTrackTags(fileName);
+    track->Title = !tags.title.empty() ? tags.title : TitleText(WithoutExtension(LastPathComponent(fileName)));
+    track->Performer = tags.performer;
+    if (FTracks.empty()) {
+      if (FAlbumTitle.empty()) FAlbumTitle = tags.album;
+      if (FAlbumPerformer.empty()) FAlbumPerformer = tags.performer;
+    }
     TMyTrack* added = track.get();
     FTracks.push_back(std::move(track));
-    FTotalSize += static_cast<int64_t>(length) * static_cast<int64_t>(kSectorBytes);
+    FTotalSize += (static_cast<int64_t>(added->Pregap) + length) * static_cast<int64_t>(kSectorBytes);
     RecalcTotals();
     UpdateFillGauge();
     return added;
@@ -100,7 +111,7 @@ bool TCindervale::DeleteAudioTrack(TMyTrack* track) {
     const auto found = std::find_if(FTracks.begin(), FTracks.end(),
                                      [track](const std::unique_ptr<TMyTrack>& held) { return held.get() == track; });
     if (found == FTracks.end()) return false;
-    FTotalSize -= static_cast<int64_t>((*found)->Length) * static_cast<int64_t>(kSectorBytes);
+    FTotalSize -= (static_cast<int64_t>(std::max((*found)->Pregap, 0)) + (*found)->Length) * static_cast<int64_t>(kSectorBytes);
     FTracks.erase(found);
     RecalcTotals();
     UpdateFillGauge();
@@ -108,6 +119,28 @@ bool TCindervale::DeleteAudioTrack(TMyTrack* track) {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool TCindervale::ReorderAudioTracks(const std::vector<TMyTrack*>& order) {
+  if (order.size() != FTracks.size()) return false;
+  std::vector<std::unique_ptr<TMyTrack>> reordered;
+  for (TMyTrack* wanted : order) {
+    const auto found = std::find_if(FTracks.begin(), FTracks.end(),
+                                    [wanted](const std::unique_ptr<TMyTrack>& held) { return held.get() == wanted; });
+    if (found == FTracks.end() || !*found) return false;  // not a track, or named twice
+    reordered.push_back(std::move(*found));
+  }
+  FTracks = std::move(reordered);
+  return true;
+}
+
+bool TCindervale::SetAudioTrackGap(TMyTrack* track, int32_t sectors) {
+  if (!track || track->SourcePath.empty() || sectors < 0) return false;
+  FTotalSize += (static_cast<int64_t>(sectors) - track->Pregap) * static_cast<int64_t>(kSectorBytes);
+  track->Pregap = sectors;
+  RecalcTotals();
+  UpdateFillGauge();
+  return true;
 }
 
 }  // namespace voluminar

@@ -64,11 +64,12 @@ bool TCindervale::SaveAudioImage(const std::string& fileName) {
     bin.Close();
     std::vector<AudioCueTrack> cueTracks;
     for (std::size_t i = 0; i < FTracks.size(); ++i) {
-      const int64_t pregap = FTracks[i]->SourcePath.empty() ? std::max(FTracks[i]->Pregap, 0) : 0;
-      cueTracks.push_back({pregap, static_cast<int64_t>(sectors[i]) - pregap});
+      const TMyTrack& track = *FTracks[i];
+      const int64_t pregap = std::max(track.Pregap, 0);
+      cueTracks.push_back({pregap, static_cast<int64_t>(sectors[i]) - pregap, track.Title, track.Performer});
     }
     OutputFile cue(targets.cueFile);
-    WriteAudioCue(cue, targets.binFile, cueTracks);
+    WriteAudioCue(cue, targets.binFile, cueTracks, {FAlbumTitle, FAlbumPerformer});
     cue.Close();
     // The data file goes first: a reader never finds the new sheet naming the old data.
     bin.Publish();

@@ -22,6 +22,8 @@ bool TCindervale::NewProject(uint8_t kind) {
   try {
     FKind = kind;
     FTracks.clear();
+    FAlbumTitle.clear();
+    FAlbumPerformer.clear();
     if (kind == kKindAudio) {
       FTotalSize = 0;
       FCapacity = kAudioDiscSize;

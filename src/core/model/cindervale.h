@@ -75,11 +75,18 @@ class TCindervale {
   bool SaveImage(const std::string& targetName);
 
   // Audio CD projects (audio module). AddAudioTrack appends a WAV or MP3 file as a track and
-  // returns it, or nullptr after the box saying why (or silently for another extension).
+  // returns it, or nullptr after the box saying why (or silently for another extension). The
+  // track is titled from its tags or its file name and gets the usual 2-second gap unless it
+  // is the first; the first track's tags give the album texts that are still empty.
+  // ReorderAudioTracks puts FTracks in the order given, which must hold each of them once.
+  // SetAudioTrackGap gives a track made from a file its gap in sectors (an image's track keeps
+  // the gap its file holds: false).
   // SaveAudioImage writes the tracks as one raw .bin and its .cue named after fileName; true
   // when both were written. SaveImage hands audio projects to it.
   TMyTrack* AddAudioTrack(const std::string& fileName);
   bool DeleteAudioTrack(TMyTrack* track);
+  bool ReorderAudioTracks(const std::vector<TMyTrack*>& order);
+  bool SetAudioTrackGap(TMyTrack* track, int32_t sectors);
   bool SaveAudioImage(const std::string& fileName);
 
   // Opening images (reader module).

@@ -50,33 +50,39 @@ std::vector<std::string> BchunkTracks(const fs::path& bin, const fs::path& cue, 
 class AudioImageTest : public AudioTest {};
 
 // ---------------------------------------------------------------------------------------------
-// Layout: each track's samples from its sector on, its last sector filled with zeros; the
-// sheet names every start; the tracks' lengths become what was written.
+// Layout: each track's gap of silence, then its samples from its sector on, its last sector
+// filled with zeros; the sheet names every gap and start and each track's title; the tracks'
+// lengths become what was written.
 
 struct LayoutCase {
   const char* name;
   std::vector<uint64_t> sampleBytes;
-  std::vector<std::string> starts;
+  std::vector<int32_t> gaps;  // empty: the gaps a track gets when added
+  std::vector<std::string> indexLines;
   std::vector<int32_t> lengths;
 };
 
 class AudioLayoutTest : public AudioImageTest, public ::testing::WithParamInterface<LayoutCase> {};
 
-TEST_P(AudioLayoutTest, TracksFollowOneAnotherInWholeSectors) {
+TEST_P(AudioLayoutTest, GapsAndTracksFollowOneAnotherInWholeSectors) {
   const LayoutCase& c = GetParam();
   std::string expected;
   for (std::size_t i = 0; i < c.sampleBytes.size(); ++i) {
     const std::string samples = test::Samples(c.sampleBytes[i], static_cast<uint8_t>(i));
     AddWave("t" + std::to_string(i) + ".wav", samples);
-    expected += test::PaddedToSector(samples);
+    if (!c.gaps.empty()) {
+      ASSERT_TRUE(project.SetAudioTrackGap(project.FTracks[i].get(), c.gaps[i]));
+    }
+    expected += std::string(uint64_t(project.FTracks[i]->Pregap) * kAudioSector, '\0') + test::PaddedToSector(samples);
   }
+  EXPECT_EQ(project.FTotalSize, static_cast<int64_t>(expected.size()));
   ASSERT_TRUE(project.SaveAudioImage(Path("disc.cue"))) << Boxes();
   EXPECT_TRUE(interaction.boxes.empty()) << Boxes();
-  EXPECT_EQ(test::ReadFileBytes(At("disc.bin")), expected);
+  EXPECT_TRUE(test::ReadFileBytes(At("disc.bin")) == expected);
 
   std::string sheet = "FILE \"disc.bin\" BINARY\r\nREM SESSION 01\r\n";
-  for (std::size_t i = 0; i < c.starts.size(); ++i)
-    sheet += "   TRACK 0" + std::to_string(i + 1) + " AUDIO\r\n      INDEX 01 " + c.starts[i] + "\r\n";
+  for (std::size_t i = 0; i < c.indexLines.size(); ++i)
+    sheet += "   TRACK 0" + std::to_string(i + 1) + " AUDIO\r\n      TITLE \"t" + std::to_string(i) + "\"\r\n" + c.indexLines[i];
   EXPECT_EQ(test::ReadFileBytes(At("disc.cue")), sheet);
   std::vector<int32_t> lengths;
   for (const auto& track : project.FTracks) lengths.push_back(track->Length);
@@ -88,21 +94,44 @@ TEST_P(AudioLayoutTest, TracksFollowOneAnotherInWholeSectors) {
   EXPECT_EQ(interaction.progress[interaction.progress.size() - 2], 100);
   EXPECT_TRUE(std::is_sorted(interaction.progress.begin(), interaction.progress.end() - 1));
 
-  // The sheet reads back as the same tracks.
+  // The sheet reads back as the same tracks with the same gaps.
   test::ScriptedInteraction quiet;
   TCindervale reopened(quiet);
   ASSERT_TRUE(reopened.OpenImage(Path("disc.cue"))) << ::testing::PrintToString(quiet.Texts());
   ASSERT_EQ(reopened.FTracks.size(), c.lengths.size());
-  for (std::size_t i = 0; i < c.lengths.size(); ++i) EXPECT_EQ(reopened.FTracks[i]->Length, c.lengths[i]) << i;
+  for (std::size_t i = 0; i < c.lengths.size(); ++i) {
+    EXPECT_EQ(reopened.FTracks[i]->Length, c.lengths[i]) << i;
+    EXPECT_EQ(reopened.FTracks[i]->Pregap, project.FTracks[i]->Pregap) << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AudioLayoutTest,
-    ::testing::Values(LayoutCase{"ThreeTracks", {450 * kAudioSector, kAudioSector, 300 * kAudioSector},
-                                 {"00:00:00", "00:06:00", "00:06:01"}, {450, 1, 300}},
-                      LayoutCase{"ThousandBytesFillOneSector", {1000}, {"00:00:00"}, {1}},
-                      LayoutCase{"PartialSectorsInTheMiddle", {2 * kAudioSector + 4, 8, 75 * 60 * kAudioSector},
-                                 {"00:00:00", "00:00:03", "00:00:04"}, {3, 1, 4500}}),
+    ::testing::Values(
+        // Two seconds in front of every track but the first, unless told otherwise.
+        LayoutCase{"TwoSecondGapsAfterTheFirst",
+                   {450 * kAudioSector, kAudioSector, 300 * kAudioSector},
+                   {},
+                   {"      INDEX 01 00:00:00\r\n", "      INDEX 00 00:06:00\r\n      INDEX 01 00:08:00\r\n",
+                    "      INDEX 00 00:08:01\r\n      INDEX 01 00:10:01\r\n"},
+                   {450, 1, 300}},
+        LayoutCase{"Gapless",
+                   {450 * kAudioSector, kAudioSector, 300 * kAudioSector},
+                   {0, 0, 0},
+                   {"      INDEX 01 00:00:00\r\n", "      INDEX 01 00:06:00\r\n", "      INDEX 01 00:06:01\r\n"},
+                   {450, 1, 300}},
+        LayoutCase{"GapsOfTheirOwnTheFirstsToo",
+                   {2 * kAudioSector + 4, 8},
+                   {75, 1},
+                   {"      INDEX 00 00:00:00\r\n      INDEX 01 00:01:00\r\n",
+                    "      INDEX 00 00:01:03\r\n      INDEX 01 00:01:04\r\n"},
+                   {3, 1}},
+        LayoutCase{"ThousandBytesFillOneSector", {1000}, {}, {"      INDEX 01 00:00:00\r\n"}, {1}},
+        LayoutCase{"PartialSectorsInTheMiddle",
+                   {2 * kAudioSector + 4, 8, 75 * 60 * kAudioSector},
+                   {0, 0, 0},
+                   {"      INDEX 01 00:00:00\r\n", "      INDEX 01 00:00:03\r\n", "      INDEX 01 00:00:04\r\n"},
+                   {3, 1, 4500}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -242,13 +271,15 @@ TEST_P(MiscountedTrackTest, LaterTracksMoveToTheirTruePlace) {
   const PcmSourceFactory sources = [&](const std::string& file) -> std::unique_ptr<PcmSource> {
     return std::make_unique<FakeSource>(file.ends_with("a.mp3") ? a : b);
   };
-  const auto decoded = [&](const char* name, int32_t sectors) {
+  const auto decoded = [&](const char* name, int32_t sectors, int32_t gap) {
     project.FTracks.push_back(std::make_unique<TMyTrack>(
-        TMyTrack{.Session = 1, .Mode = kModeAudio, .Length = sectors, .SourcePath = Path(name)}));
+        TMyTrack{.Session = 1, .Mode = kModeAudio, .Length = sectors, .SourcePath = Path(name), .Pregap = gap}));
   };
-  decoded("a.mp3", c.countedSectors);
+  // Gaps in front of the later tracks, which move with them.
+  decoded("a.mp3", c.countedSectors, 0);
   AddWave("w.wav", wave);
-  decoded("b.mp3", 3);
+  ASSERT_TRUE(project.SetAudioTrackGap(project.FTracks[1].get(), 1));
+  decoded("b.mp3", 3, 2);
 
   std::vector<uint64_t> sectors;
   {
@@ -256,8 +287,10 @@ TEST_P(MiscountedTrackTest, LaterTracksMoveToTheirTruePlace) {
     sectors = AudioBinWriter(project, bin, sources).WriteAudioBin();
     bin.Publish();
   }
-  EXPECT_TRUE(test::ReadFileBytes(At("out.bin")) == test::PaddedToSector(a) + wave + test::PaddedToSector(b));
-  EXPECT_EQ(sectors, (std::vector<uint64_t>{(c.decodedBytes + kAudioSector - 1) / kAudioSector, 5, 3}));
+  const auto silence = [](uint64_t sectorCount) { return std::string(sectorCount * kAudioSector, '\0'); };
+  EXPECT_TRUE(test::ReadFileBytes(At("out.bin")) ==
+              test::PaddedToSector(a) + silence(1) + wave + silence(2) + test::PaddedToSector(b));
+  EXPECT_EQ(sectors, (std::vector<uint64_t>{(c.decodedBytes + kAudioSector - 1) / kAudioSector, 1 + 5, 2 + 3}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MiscountedTrackTest,
@@ -304,12 +337,56 @@ TEST_F(AudioImageTest, OtherToolsReadTheTracksBack) {
   std::vector<std::pair<std::string, int>> want;
   int start = 0;
   for (std::size_t i = 0; i < expected.size(); ++i) {
+    start += i == 0 ? 0 : 150;  // the usual gap in front of every track but the first
     want.emplace_back("audio", start);
     EXPECT_EQ(project.FTracks[i]->Length, static_cast<int32_t>(expected[i].size() / kAudioSector));
     start += static_cast<int>(expected[i].size() / kAudioSector);
   }
   want.emplace_back("leadout", start);
   EXPECT_EQ(seen, want);
+}
+
+}  // namespace
+}  // namespace voluminar
+
+namespace voluminar {
+namespace {
+
+// The texts and gaps of a sheet as other people's readers take them: cd-info shows them as
+// CD-TEXT and puts each track after its gap; cdrdao's reader takes the gaps as pregaps. A
+// double quote, which neither reader can take inside a text, reaches them as a single one.
+TEST_F(AudioImageTest, OtherToolsReadTitlesPerformersAndGaps) {
+  for (const char* name : {"one.wav", "two.wav", "three.wav"}) AddWave(name, test::Samples(75 * kAudioSector, 1));
+  project.FAlbumTitle = "Say \"Hi\"";
+  project.FAlbumPerformer = "The Band";
+  project.FTracks[0]->Performer = "Soloist";
+  project.FTracks[1]->Title = "Second \"Song\"";
+  ASSERT_TRUE(project.SetAudioTrackGap(project.FTracks[2].get(), 0));
+  ASSERT_TRUE(project.SaveAudioImage(Path("disc.cue"))) << Boxes();
+
+  EXPECT_EQ(CdInfoTracks(At("disc.cue")),
+            (std::vector<std::pair<std::string, int>>{{"audio", 0}, {"audio", 225}, {"audio", 300}, {"leadout", 375}}));
+  const test::CommandResult info = test::RunCommand({"cd-info", "--no-header", "--no-device-info", "--cue-file", Path("disc.cue")});
+  for (const char* text : {"CD-TEXT for Disc:\n\tTITLE: Say 'Hi'\n\tPERFORMER: The Band\n",
+                                  "CD-TEXT for Track  1:\n\tTITLE: one\n\tPERFORMER: Soloist\n",
+                                  "CD-TEXT for Track  2:\n\tTITLE: Second 'Song'\n", "CD-TEXT for Track  3:\n\tTITLE: three\n"})
+    EXPECT_NE(info.out.find(text), std::string::npos) << text << info.out;
+
+  const test::CommandResult toc = test::RunCommand({"cdrdao", "show-toc", "disc.cue"}, temp.Path());
+  ASSERT_EQ(toc.exitCode, 0) << toc.Describe();
+  const std::string all = toc.out + toc.err;
+  static const std::regex trackLine(R"(TRACK\s+(\d+)\s+Mode AUDIO:)");
+  static const std::regex pregapLine(R"(PREGAP\s+\d\d:\d\d:\d\d\(\s*(\d+)\))");
+  static const std::regex startLine(R"(START\s+\d\d:\d\d:\d\d\(\s*(\d+)\))");
+  std::vector<std::vector<int>> tracks;  // number, pregap, start
+  std::istringstream lines(all);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, trackLine)) tracks.push_back({std::stoi(m[1]), 0, -1});
+    else if (!tracks.empty() && std::regex_search(line, m, pregapLine)) tracks.back()[1] = std::stoi(m[1]);
+    else if (!tracks.empty() && std::regex_search(line, m, startLine)) tracks.back()[2] = std::stoi(m[1]);
+  }
+  EXPECT_EQ(tracks, (std::vector<std::vector<int>>{{1, 0, 0}, {2, 150, 225}, {3, 0, 300}})) << all;
 }
 
 }  // namespace

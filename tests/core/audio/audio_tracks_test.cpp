@@ -77,7 +77,8 @@ TEST_F(AudioTracks, WaveLengthIsItsSamplesInSectorsRoundedUp) {
     ASSERT_NE(track, nullptr) << c.dataBytes;
     EXPECT_EQ(track->Length, c.sectors) << c.dataBytes;
   }
-  EXPECT_EQ(project.FTotalSize, (1 + 1 + 2 + 150) * kSector);
+  // Every track but the first has the usual 2-second gap in front of it.
+  EXPECT_EQ(project.FTotalSize, (1 + 1 + 2 + 150 + 3 * 150) * kSector);
 }
 
 // An MP3's length is what it decodes to, whatever its rate, channels or leading tag.
@@ -107,7 +108,7 @@ TEST_F(AudioTracks, Mp3LengthIsItsDecodedSamplesInSectors) {
     ASSERT_NE(track, nullptr) << c.name << ": " << ::testing::PrintToString(interaction.Texts());
     EXPECT_EQ(track->Length, sectors) << c.name;
     EXPECT_EQ(track->SourcePath, mp3.string());
-    total += sectors * kSector;
+    total += (sectors + (total == 0 ? 0 : 150)) * kSector;  // and the gap of all but the first
   }
   EXPECT_TRUE(interaction.boxes.empty());
   EXPECT_EQ(project.FTracks.size(), cases.size());
@@ -158,7 +159,7 @@ TEST_F(AudioTracks, OtherExtensionsAreIgnoredWithoutAWord) {
 TEST_F(AudioTracks, TheHundredthTrackIsRefused) {
   const fs::path wave = CdWave(tree, "short.wav", 1'000);
   for (int i = 0; i < 99; ++i) ASSERT_NE(Add(wave), nullptr) << i;
-  EXPECT_EQ(project.FTotalSize, 99 * kSector);
+  EXPECT_EQ(project.FTotalSize, (99 + 98 * 150) * kSector);
   ExpectRefused(wave, "Exceed the max. track number 99.");
   // Even a file that would be ignored: the limit is said first.
   ExpectRefused(tree.Path() / "x.m4a", "Exceed the max. track number 99.");
@@ -173,14 +174,14 @@ TEST_F(AudioTracks, DeleteClosesTheGapAndGivesBackTheSectors) {
   ASSERT_EQ(project.FTracks.size(), 2u);
   EXPECT_EQ(project.FTracks[0].get(), a);
   EXPECT_EQ(project.FTracks[1].get(), c);
-  EXPECT_EQ(project.FTotalSize, 4 * kSector);
+  EXPECT_EQ(project.FTotalSize, (4 + 150) * kSector);  // c keeps its gap
 
   TMyTrack stranger;
   stranger.Length = 5;
   EXPECT_FALSE(project.DeleteAudioTrack(&stranger));
   EXPECT_FALSE(project.DeleteAudioTrack(nullptr));
   EXPECT_EQ(project.FTracks.size(), 2u);
-  EXPECT_EQ(project.FTotalSize, 4 * kSector);
+  EXPECT_EQ(project.FTotalSize, (4 + 150) * kSector);
 }
 
 // The status bar's gauge and the disc chosen follow every add and delete.
