@@ -95,12 +95,12 @@ TEST_F(CliAudio, TracksOfEveryKindMakeOneImageWithTheSameBytesEachRun) {
   ASSERT_FALSE(test::MakeMp3(At("d.mp3"), 0.5, 22050, 1).empty());
   const std::vector<std::string> tracks = {At("a.flac"), At("b.opus"), At("c.ogg"), At("hires.wav"), At("d.mp3")};
 
-  std::vector<std::string> args = {"audio", "-o", At("first.cue")};
+  std::vector<std::string> args = {"audio", "--gap", "0", "-o", At("first.cue")};
   args.insert(args.end(), tracks.begin(), tracks.end());
   const auto first = RunCli(args);
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_NE(first.err.find("wrote 5 tracks"), npos) << first.err;
-  args[2] = At("second.cue");
+  args[4] = At("second.cue");
   ASSERT_EQ(RunCli(args).status, 0);
   EXPECT_TRUE(test::ReadFileBytes(At("first.bin")) == test::ReadFileBytes(At("second.bin")));
 

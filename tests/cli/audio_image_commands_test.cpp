@@ -79,8 +79,9 @@ TEST_F(CliAudioImage, InfoAndLsShowEachTracksStartLengthAndGap) {
     std::string lsLong;
   } cases[] = {
       {At("made.cue"),
-       {"    Track 01  start 00:00:00  length 00:01:38  113 sectors",
-        "    Track 02  start 00:01:38  length " + second + "  " + std::to_string(secondSectors) + " sectors",
+       // Titled after their files.
+       {"    Track 01  start 00:00:00  length 00:01:38  113 sectors  first",
+        "    Track 02  start 00:01:38  length " + second + "  " + std::to_string(secondSectors) + " sectors  second",
         "Playing time:    " + total + " (" + std::to_string(113 + secondSectors) + " sectors in 2 tracks)"},
        "Track 01  00:01:38\nTrack 02  " + second + "\n",
        "Track 01  00:01:38        265776 bytes  start 00:00:00\nTrack 02  " + second + "  " +

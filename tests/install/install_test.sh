@@ -162,8 +162,9 @@ if have dpkg-deb && have dpkg-shlibdeps; then
       for library in libc6 libqt6widgets6 libstdc++6; do
         grep -q "\b$library\b" <<<"$depends" || fail "the .deb does not depend on $library: $depends"
       done
-      for tool in gtest gmock xorriso genisoimage qemu sox lame clang benchmark xvfb; do
-        grep -qi "$tool" <<<"$depends" && fail "the .deb depends on a test tool ($tool): $depends"
+      # Whole package names: the app itself needs libsoxr0, no test tool.
+      for tool in 'libgtest[^,]*' 'libgmock[^,]*' xorriso genisoimage 'qemu[^,]*' sox lame 'clang[^,]*' 'libbenchmark[^,]*' xvfb; do
+        grep -qiE "(^|, )$tool( |,|$)" <<<"$depends" && fail "the .deb depends on a test tool ($tool): $depends"
       done
       grep -q "^ Section: " <<<"$(dpkg-deb -I "$deb")" || fail "the .deb has no section"
       if have file; then

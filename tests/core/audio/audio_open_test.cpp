@@ -81,6 +81,8 @@ struct ResaveCase {
   std::pair<std::string, std::string> (*make)(const fs::path& folder);
   std::vector<std::string> indexLines;  // the saved sheet's, after each TRACK line
   int64_t tracks;
+  // The album's TITLE and PERFORMER and track 1's TITLE of the ripper's sheet, kept.
+  bool titled = false;
 };
 
 std::pair<std::string, std::string> RipperOneBin(const fs::path& folder) {
@@ -153,10 +155,12 @@ TEST_P(ResaveTest, EverySampleAndEveryGapIsKept) {
   EXPECT_TRUE(test::ReadFileBytes(At("new.bin")) == samples);
   EXPECT_EQ(test::FolderFiles(At("image")), before);
 
-  std::string sheet = "FILE \"new.bin\" BINARY\r\nREM SESSION 01\r\n";
+  std::string sheet = c.titled ? "TITLE \"Album\"\r\nPERFORMER \"Someone\"\r\n" : "";
+  sheet += "FILE \"new.bin\" BINARY\r\nREM SESSION 01\r\n";
   std::size_t line = 0;
   for (int track = 1; track <= c.tracks; ++track) {
     sheet += "   TRACK 0" + std::to_string(track) + " AUDIO\r\n";
+    if (c.titled && track == 1) sheet += "      TITLE \"One\"\r\n";
     do sheet += "      " + c.indexLines[line] + "\r\n";
     while (!c.indexLines[line++].starts_with("INDEX 01"));
   }
@@ -174,7 +178,7 @@ TEST_P(ResaveTest, EverySampleAndEveryGapIsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResaveTest,
-                         ::testing::Values(ResaveCase{"RipperOneBin", RipperOneBin, kGappedIndexes, 3},
+                         ::testing::Values(ResaveCase{"RipperOneBin", RipperOneBin, kGappedIndexes, 3, true},
                                            ResaveCase{"RipperBinPerTrack", RipperBinPerTrack, kGappedIndexes, 3},
                                            ResaveCase{"NrgWithGaps", NrgWithGaps, kGappedIndexes, 3},
                                            ResaveCase{"NrgWithSubChannel", NrgWithSubChannel, kGappedIndexes, 3},
