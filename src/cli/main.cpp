@@ -43,9 +43,11 @@ of a pipe the output goes to (SIGPIPE) or the file size limit (SIGXFSZ, ulimit -
 second Ctrl-C, SIGTERM or SIGHUP quits at once; a temporary .NAME.*.part may then stay
 beside the output, but never a half-written file under its name.
 
-Exit status: 0 done; 1 failed; 2 a wrong command line; 3 (make, edit) the image was written,
-but folders could not be read and are empty in it; stopped by a signal: 128 + its
-number: 129 SIGHUP, 130 Ctrl-C (SIGINT), 141 SIGPIPE, 143 SIGTERM, 153 SIGXFSZ.
+Exit status: 0 done; 1 failed; 2 a wrong command line; 3 (make, edit, convert) the image was
+written, but lost something a warning names: folders that could not be read are empty in
+it, or part of a hybrid image's MBR/GPT could not be brought up to date; stopped by a
+signal: 128 + its number: 129 SIGHUP, 130 Ctrl-C (SIGINT), 141 SIGPIPE, 143 SIGTERM, 153
+SIGXFSZ.
 
 Examples:
   voluminar-cli make -o photos.iso ~/Pictures/2024
