@@ -88,13 +88,28 @@ std::string RefusalText(const CueSheetError& error, const std::string& cueFile) 
   return message + "\r" + cueFile + (error.Where().empty() ? "" : ": " + error.Where());
 }
 
+// read's result; a sheet that is refused or cannot be read is told, naming the sheet, and
+// gives false.
+template <typename Read>
+bool ReadTellingRefusals(const std::string& cueFile, Interaction& interaction, Read read) {
+  try {
+    return read();
+  } catch (const CueSheetError& error) {
+    interaction.Error(RefusalText(error, cueFile));
+  } catch (const std::exception& error) {
+    // A sheet or data file that cannot be read.
+    interaction.Error(error.what());
+  }
+  return false;
+}
+
 }  // namespace
 
 bool LoadBurnCue(const std::string& cueFile, std::vector<TMyTrack>& tracks, uint32_t& totalSectors,
                  Interaction& interaction) {
   tracks.clear();
   totalSectors = 0;
-  try {
+  return ReadTellingRefusals(cueFile, interaction, [&] {
     std::vector<std::unique_ptr<voluminar::TMyTrack>> read;
     ReadCueSheet(cueFile, read);
     uint64_t total = 0;
@@ -109,14 +124,7 @@ bool LoadBurnCue(const std::string& cueFile, std::vector<TMyTrack>& tracks, uint
     tracks = std::move(burned);
     totalSectors = static_cast<uint32_t>(total);
     return true;
-  } catch (const CueSheetError& error) {
-    interaction.Error(RefusalText(error, cueFile));
-    return false;
-  } catch (const std::exception& error) {
-    // A sheet or data file that cannot be read.
-    interaction.Error(error.what());
-    return false;
-  }
+  });
 }
 
 namespace {
@@ -145,7 +153,7 @@ void FitFirstGap(DaoTrack& first, const std::string& cueFile) {
 
 bool LoadDaoCue(const std::string& cueFile, DaoSession& session, Interaction& interaction) {
   session = {};
-  try {
+  return ReadTellingRefusals(cueFile, interaction, [&] {
     std::vector<std::unique_ptr<voluminar::TMyTrack>> read;
     CueAlbumTexts album;
     ReadCueSheet(cueFile, read, &album);
@@ -164,13 +172,7 @@ bool LoadDaoCue(const std::string& cueFile, DaoSession& session, Interaction& in
     if (total > std::numeric_limits<int32_t>::max())
       throw CueSheetError("Operation aborted", "its tracks hold more sectors than any disc");
     return true;
-  } catch (const CueSheetError& error) {
-    interaction.Error(RefusalText(error, cueFile));
-    return false;
-  } catch (const std::exception& error) {
-    interaction.Error(error.what());
-    return false;
-  }
+  });
 }
 
 }  // namespace voluminar::burn

@@ -184,12 +184,8 @@ bool Burner::WriteAtOnce(const std::string& fileName, bool testWrite) {
   int32_t at = 0;
   uint64_t done = 0;
   {
-    DeviceHandle handle = ctx_.transport.OpenDevice(entry_);
-    if (!handle) {
-      interaction.Error(burn::CannotOpenDriveMessage(entry_.DevicePath));
-      return false;
-    }
-    writingBegan_ = true;
+    DeviceHandle handle = OpenForWriting();
+    if (!handle) return false;
     TDeviceEntry device = entry_;
     device.Handle = handle.Value();
     if (leadIn) {

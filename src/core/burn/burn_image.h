@@ -74,6 +74,8 @@ class Burner {
   Gauge& bar_;
   // The tracks of a cue sheet, from the files it names.
   bool WriteCueSheet(const std::string& fileName, bool testWrite);
+  // The drive, open for the writes that follow; an empty handle after the box.
+  DeviceHandle OpenForWriting();
   // Pieces of WriteAtOnce; lba moves on past the blocks written. False after the box.
   bool WriteLeadInText(const TDeviceEntry& device, const std::vector<CdTextPack>& packs, int32_t& lba);
   bool SendBlocks(const TDeviceEntry& device, int fd, const std::string& dataFile, uint64_t offset, uint32_t count,

@@ -91,6 +91,16 @@ std::optional<BurnMode> ConfirmBinMode(const std::string& fileName, Interaction&
 Burner::Burner(MmcContext& ctx, const TDeviceEntry& entry, std::vector<TMyTrack>& trackList, BurnLog* log, Gauge& bar)
     : ctx_(ctx), entry_(entry), tracks_(trackList), log_(log), bar_(bar) {}
 
+DeviceHandle Burner::OpenForWriting() {
+  DeviceHandle handle = ctx_.transport.OpenDevice(entry_);
+  if (!handle) {
+    ctx_.interaction.Error(burn::CannotOpenDriveMessage(entry_.DevicePath));
+    return handle;
+  }
+  writingBegan_ = true;
+  return handle;
+}
+
 bool Burner::BurnImage(const std::string& fileName, const BurnOptions& options) {
   Interaction& interaction = ctx_.interaction;
   if (!TestUnitReady(ctx_, entry_)) {
@@ -254,12 +264,8 @@ bool Burner::WriteTrack(const std::string& dataFile, std::size_t trackIndex, uin
   uint16_t lastCount = 0;
   bool cancelled = false;
   {
-    DeviceHandle handle = ctx_.transport.OpenDevice(entry_);
-    if (!handle) {
-      interaction.Error(burn::CannotOpenDriveMessage(entry_.DevicePath));
-      return false;
-    }
-    writingBegan_ = true;
+    DeviceHandle handle = OpenForWriting();
+    if (!handle) return false;
     TDeviceEntry device = entry_;
     device.Handle = handle.Value();
     uint64_t at = offset;

@@ -339,6 +339,16 @@ struct EmulatedDrive::State {
     return recording->Get();
   }
 
+  // Recording, for writing now: a file that cannot be opened is the drive's write error.
+  int OpenRecording(const std::string& file, bool fresh) {
+    if (fresh) readers.erase(file);
+    const int out = Recording(file, fresh);
+    if (out >= 0) return out;
+    const int error = errno;
+    recording.reset();
+    throw RecordingFailure(error);
+  }
+
   // The file new tracks are recorded into, beside the medium file.
   std::string RecordingFileName() const {
     const std::size_t slash = path.rfind('/');
@@ -563,15 +573,8 @@ uint32_t EmulatedDrive::State::WriteSao(const ScsiCommand& command, const uint8_
 // lba at lba whole sectors, starting each track as its first block comes.
 void EmulatedDrive::State::RecordSao(int32_t lba, uint32_t count, std::size_t blockLength, const uint8_t* buffer) {
   const SaoLayout& layout = sao->layout;
-  const std::string file = ResolveDataFile(path, RecordingFileName());
   const bool fresh = medium.tracks.empty();
-  if (fresh) readers.erase(file);
-  const int out = Recording(file, fresh);
-  if (out < 0) {
-    const int error = errno;
-    recording.reset();
-    throw RecordingFailure(error);
-  }
+  const int out = OpenRecording(ResolveDataFile(path, RecordingFileName()), fresh);
   std::vector<uint8_t> sectors(static_cast<std::size_t>(count) * 2352);
   for (uint32_t i = 0; i < count; ++i) {
     const auto block = static_cast<uint32_t>(lba) + i;
@@ -666,14 +669,8 @@ uint32_t EmulatedDrive::State::Write10(const ScsiCommand& command, const uint8_t
   // A blank disc starts a fresh recording file. The file is opened before the track starts, so
   // that a file that cannot be written leaves the disc as it was.
   const bool fresh = !open && medium.tracks.empty();
-  const std::string file = ResolveDataFile(path, open ? medium.tracks.back().dataFile : RecordingFileName());
-  if (fresh) readers.erase(file);
-  const int out = Recording(file, fresh);
-  if (out < 0) {
-    const int error = errno;
-    recording.reset();
-    throw RecordingFailure(error);
-  }
+  const int out =
+      OpenRecording(ResolveDataFile(path, open ? medium.tracks.back().dataFile : RecordingFileName()), fresh);
   if (!open) {
     MediumTrack track = StartedTrack(next, mode, cd);
     track.dataFile = RecordingFileName();
